@@ -1,0 +1,96 @@
+// Serial / TCP frame: ':' + upper-case hex pairs of the message + LRC + CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv8t::protocol {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// Two's complement of the 8-bit sum of the bytes.
+std::uint8_t ComputeLrc(ByteView bytes);
+inline std::uint8_t ComputeLrc(const std::uint8_t* bytes, std::size_t count) {
+    return ComputeLrc(ByteView(bytes, count));
+}
+
+// Appends the LRC to `message` and returns ":" + hex pairs of all count+1 bytes + CR LF.
+std::string EncodeFrame(ByteView message);
+inline std::string EncodeFrame(const std::uint8_t* bytes, std::size_t count) {
+    return EncodeFrame(ByteView(bytes, count));
+}
+
+// Nibble value of one frame character: c - '0' below ':', else c - 'A' + 10 (so lower case
+// decodes to a wrong value and fails the LRC, as the units' own firmware does).
+std::uint8_t DecodeNibble(char c);
+
+struct DecodedFrame {
+    Bytes bytes;          // every decoded byte; an odd last character is paired with '\0'
+    std::size_t n = 0;    // text length / 2, rounded down (the odd byte counts in the sum, not in n)
+    bool intact = false;  // 8-bit sum of all decoded bytes is 0
+};
+
+// `text` is the characters between ':' and CR.
+DecodedFrame DecodeFrame(std::string_view text);
+
+// True when the text has even length and only '0'..'9', 'A'..'F'.
+bool IsStrictHexText(std::string_view text);
+
+// How one program collects frames from its byte stream.
+struct AssemblerSettings {
+    // Number of character cells of the receive buffer. Whatever the program stores (CR/LF and a
+    // leading ':' included, per the flags below) must fit; a frame that would outgrow the buffer
+    // is discarded and assembly waits for the next ':'. Nothing is ever written past the buffer.
+    std::size_t capacity;
+    bool storeColon;        // ':' kept at cell 0 (configurator)
+    bool storesCrLf;        // CR and LF are stored in the buffer before the end test (server, configurator)
+    bool crLfSameBlock;     // CR must be followed by LF within the same received block (display client)
+    bool reserveTerminator; // one cell is kept for the terminating zero (display client)
+};
+
+// pollsrv: ':' not stored, CR and LF stored and may arrive in different reads, 512 cells.
+inline constexpr AssemblerSettings kServerAssembler{512, false, true, false, false};
+// meterview: ':' not stored, CR LF within one block, 300 cells including the terminating zero.
+inline constexpr AssemblerSettings kClientAssembler{300, false, false, true, true};
+// unitcfg: ':' at cell 0; the original has no bound, ours is the 604-character frame buffer.
+inline constexpr AssemblerSettings kConfiguratorAssembler{604, true, true, false, false};
+
+class FrameAssembler {
+public:
+    explicit FrameAssembler(AssemblerSettings settings);
+
+    // Feeds one character. Returns the frame text (the characters between ':' and CR) when this
+    // character completes a frame; the assembler is then idle again.
+    std::optional<std::string> PushChar(char c);
+
+    // Marks the end of one received block (only matters with crLfSameBlock: a CR at the end of a
+    // block is then an ordinary character of the frame).
+    void EndBlock();
+
+    // Feeds a whole block and calls onFrame(std::string) for each completed frame.
+    template <class OnFrame>
+    void PushBlock(std::string_view block, OnFrame&& onFrame) {
+        for (char c : block) {
+            if (auto text = PushChar(c)) onFrame(std::move(*text));
+        }
+        EndBlock();
+    }
+
+    void Reset();
+    bool InFrame() const { return started_; }
+    const AssemblerSettings& Settings() const { return settings_; }
+
+private:
+    AssemblerSettings settings_;
+    std::string buffer_;  // stored characters, never longer than capacity
+    bool started_ = false;
+    bool pendingCr_ = false;  // crLfSameBlock: a CR waiting to see whether LF follows
+};
+
+}  // namespace qv8t::protocol
