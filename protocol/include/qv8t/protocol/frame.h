@@ -14,6 +14,17 @@ namespace qv8t::protocol {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
+// Bounds-safe readers and writers shared by every message layout: a byte beyond the view reads
+// as 0. Every 16-bit value on the wire is sent high byte first.
+inline std::uint8_t ByteAt(ByteView bytes, std::size_t i) { return i < bytes.size() ? bytes[i] : 0; }
+inline std::uint16_t ReadU16(ByteView bytes, std::size_t i) {
+    return static_cast<std::uint16_t>((ByteAt(bytes, i) << 8) | ByteAt(bytes, i + 1));
+}
+inline void AppendU16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
 // Two's complement of the 8-bit sum of the bytes.
 std::uint8_t ComputeLrc(ByteView bytes);
 inline std::uint8_t ComputeLrc(const std::uint8_t* bytes, std::size_t count) {

@@ -108,10 +108,8 @@ public:
     std::string_view Name() const;
 
 private:
-    std::uint8_t U8(std::size_t i) const { return i < m_.size() ? m_[i] : 0; }
-    std::uint16_t U16(std::size_t i) const {
-        return static_cast<std::uint16_t>((U8(i) << 8) | U8(i + 1));
-    }
+    std::uint8_t U8(std::size_t i) const { return ByteAt(m_, i); }
+    std::uint16_t U16(std::size_t i) const { return ReadU16(m_, i); }
     ByteView m_;
 };
 
