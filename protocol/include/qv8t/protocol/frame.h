@@ -61,7 +61,8 @@ struct AssemblerSettings {
     std::size_t capacity;
     bool storeColon;        // ':' kept at cell 0 (configurator)
     bool storesCrLf;        // CR and LF are stored in the buffer before the end test (server, configurator)
-    bool crLfSameBlock;     // CR must be followed by LF within the same received block (display client)
+    bool crLfSameBlock;     // CR must be followed by LF within the same received block (display
+                            // client; applies when CR and LF are not stored)
     bool reserveTerminator; // one cell is kept for the terminating zero (display client)
 };
 
@@ -98,6 +99,10 @@ public:
     const AssemblerSettings& Settings() const { return settings_; }
 
 private:
+    std::size_t UsableCells() const;
+    bool Store(char c);  // false (and the frame dropped) when the buffer is full
+    std::optional<std::string> TakeFrame();
+
     AssemblerSettings settings_;
     std::string buffer_;  // stored characters, never longer than capacity
     bool started_ = false;

@@ -46,7 +46,8 @@ inline constexpr std::size_t kRelayedMeasurementLength = 79;  // 78 data bytes +
 inline constexpr std::size_t kNameLength = 10;
 
 enum class AnswerForm { None, Direct, Packed };
-// Direct for n <= 12, 63, 69; packed for 58, 64; anything else is no measurement message.
+// Direct for 6 <= n <= 12, 63, 69; packed for 58, 64; anything else is no measurement message.
+// (A direct answer shorter than 6 bytes would not even carry the channel byte 4 and its LRC.)
 AnswerForm ClassifyAnswer(std::size_t n);
 
 struct ClockBlock {

@@ -79,7 +79,7 @@ CalibrationImage EncodeCalibrationTable(const CalibrationTable& table);
 CalibrationTable DecodeCalibrationTable(ByteView image);
 // The image whose CRC the unit returns for code 61: point 1's volume does not take part (0).
 CalibrationImage CalibrationSignatureImage(const CalibrationTable& table);
-// Points of one transferred block (up to 32, as many whole points as `bytes` holds).
+// As many whole points as `bytes` holds (level, volume, high byte first).
 std::vector<CalibrationPoint> DecodeCalibrationPoints(ByteView bytes);
 
 // ---- Relay settings -------------------------------------------------------------------------
