@@ -18,17 +18,22 @@ private:
     QString message_;
 };
 
-// Decimal integer (optional sign, surrounding blanks allowed, hex "$1F"/"0x1F" too); throws
-// ConversionError("'%s' is not a valid integer value").
+// Decimal integer: leading blanks, an optional sign, then decimal digits or hex after "$"/"0x"
+// ("$1F", "-0x10"), and nothing after them (a trailing blank is an error); the value must fit
+// 32 bits signed. Throws ConversionError("'%s' is not a valid integer value"), %s the text as
+// given ("'' is not a valid integer value" for empty text).
 int StrToInt(const QString& text);
-// Real number with '.' or the locale's decimal separator; throws
+// Real number, blanks around it allowed, with '.' or the locale's decimal separator, no group
+// separators, optional exponent ("1,5E3"); throws
 // ConversionError("'%s' is not a valid floating point value").
 double StrToFloat(const QString& text);
+// StrToInt without the exception.
 std::optional<int> TryStrToInt(const QString& text);
 
 // "General format": the shortest text of value with at most `digits` significant digits, no
-// trailing zeros, no exponent in the ranges we show, the locale's decimal separator.
-// 12.34 -> "12,34", -5.2 -> "-5,2" in a Russian locale.
+// trailing zeros, no group separators, the locale's decimal separator and '-' as minus.
+// 12.34 -> "12,34", -5.2 -> "-5,2" in a Russian locale. An exponent ("1,5E-6", "1E20") appears
+// only below 0.00001 or with more integer digits than `digits`. NaN/infinity: "NAN", "INF", "-INF".
 QString FormatGeneral(double value, int digits);
 
 }  // namespace qv8t::common

@@ -6,7 +6,16 @@
 
 namespace qv8t::common {
 
+// A character the code page lacks becomes '?'.
 QByteArray ToCp1251(const QString& text);
+// Every byte decodes (0x98, unassigned, to U+0098).
 QString FromCp1251(const QByteArray& bytes);
+
+namespace detail {
+// The code page's upper half (bytes 0x80..0xFF) as built into the library for Qt builds
+// without ICU, and whether this build took the code page from ICU instead.
+QString Cp1251BuiltInTable();
+bool Cp1251FromIcu();
+}  // namespace detail
 
 }  // namespace qv8t::common

@@ -1,0 +1,46 @@
+#include "qv8t/common/qtprompt.h"
+
+#include <QMessageBox>
+
+#include <utility>
+
+namespace qv8t::common {
+
+QtPrompt::QtPrompt(QString caption, QWidget* parent) : caption_(std::move(caption)), parent_(parent) {}
+
+QtPrompt::~QtPrompt() {
+    // A box still open belongs to nobody once its prompt is gone.
+    if (errorBox_) errorBox_->deleteLater();
+}
+
+void QtPrompt::Information(const QString& text) {
+    QMessageBox box(QMessageBox::Information, caption_, text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+void QtPrompt::Error(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption_, text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtPrompt::Question(const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption_, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtPrompt::ErrorOnce(const QString& text) {
+    // Errors caused from outside (a peer, a unit, a failed file write) can repeat every tick;
+    // one box at a time, and the timers and sockets keep running behind it.
+    if (errorBox_) return;
+    auto* box = new QMessageBox(QMessageBox::Critical, caption_, text, QMessageBox::Ok, parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    errorBox_ = box;
+    box->show();
+}
+
+QMessageBox* QtPrompt::OpenErrorBox() const { return errorBox_.data(); }
+
+}  // namespace qv8t::common
+

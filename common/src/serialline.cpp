@@ -1,0 +1,131 @@
+#include "qv8t/common/serialline.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
+namespace qv8t::common {
+
+QString ResolvePortName(const QString& comName) {
+    const QString name = comName.trimmed();
+    if (name.isEmpty()) return {};
+#ifdef Q_OS_WIN
+    return name;  // QSerialPort takes "COM12" as it is
+#else
+    if (name.startsWith(QLatin1Char('/'))) return name;
+    if (name.size() > 3 && name.left(3).compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const int n = name.mid(3).toInt(&ok);
+        if (ok && n >= 1 && name.mid(3).at(0).isDigit()) {
+            const QString portDir = qEnvironmentVariable("QV8T_PORT_DIR");
+            if (!portDir.isEmpty()) {
+                const QString link = QDir(portDir).filePath(QStringLiteral("COM%1").arg(n));
+                // A dangling link still names this port: its simulator is gone, so the open
+                // must fail rather than fall through to a real ttyS of the same number.
+                const QFileInfo info(link);
+                if (info.exists() || info.isSymLink()) return link;
+            }
+            return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+        }
+    }
+    // Anything else ("ttyUSB0", or "Не определен" which then fails to open) is looked for in /dev.
+    return QStringLiteral("/dev/") + name;
+#endif
+}
+
+namespace {
+
+class QtSerialLine : public SerialLine {
+public:
+    ~QtSerialLine() override { Close(); }
+
+    bool Open(const QString& portName, int baud) override {
+        Close();
+        if (baud <= 0) return false;
+        QString location = ResolvePortName(portName);
+        if (location.isEmpty()) return false;
+#ifdef Q_OS_UNIX
+        // One device, one name: COM7 and the pseudo-terminal it links to must take the same
+        // lock, or two programs could hold the port at once through different names.
+        const QFileInfo info(location);
+        if (!info.exists()) return false;
+        location = info.canonicalFilePath();
+#endif
+        port_.setPortName(location);
+        port_.setBaudRate(baud);
+        port_.setDataBits(QSerialPort::Data8);
+        port_.setParity(QSerialPort::NoParity);
+        port_.setStopBits(QSerialPort::OneStop);
+        port_.setFlowControl(QSerialPort::NoFlowControl);
+        // QSerialPort locks the device (a lock file, and TIOCEXCL on Unix).
+        if (!port_.open(QIODevice::ReadWrite)) return false;
+#ifdef Q_OS_UNIX
+        // Lock files depend on a writable lock folder and TIOCEXCL does not stop root; an
+        // flock on the device holds against every process, whatever its rights.
+        if (::flock(static_cast<int>(port_.handle()), LOCK_EX | LOCK_NB) != 0) {
+            port_.close();
+            return false;
+        }
+#endif
+        port_.clearError();
+        return true;
+    }
+
+    void Close() override {
+        if (port_.isOpen()) port_.close();  // closing the descriptor drops the flock too
+    }
+
+    bool IsOpen() const override { return port_.isOpen(); }
+
+    QByteArray Read(int maxBytes) override {
+        if (!port_.isOpen() || maxBytes <= 0) return {};
+        // The event loop normally has the bytes buffered already; only when it has none do we
+        // give the line a few milliseconds, so a timer tick stays short.
+        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(kReadWaitMs);
+        if (LineLost()) return {};
+        return port_.read(maxBytes);
+    }
+
+    qint64 Write(const QByteArray& bytes) override {
+        if (!port_.isOpen()) return -1;
+        if (bytes.isEmpty()) return 0;
+        if (port_.write(bytes) != bytes.size()) return -1;
+        // Hand everything to the driver before returning, within a bound in proportion to the
+        // length (3 ms per character, as the line's write time-out allows).
+        QDeadlineTimer deadline(kWriteBaseMs + 3LL * bytes.size());
+        while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
+            if (!port_.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) break;
+        }
+        if (LineLost()) return -1;
+        return bytes.size() - port_.bytesToWrite();
+    }
+
+private:
+    // The device went away (an adapter unplugged, a simulator ended; a pseudo-terminal whose
+    // far end closed reports a read error): the line is closed so the program sees it and
+    // opens it again.
+    bool LineLost() {
+        const auto error = port_.error();
+        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+            Close();
+            return true;
+        }
+        return false;
+    }
+
+    static constexpr int kReadWaitMs = 3;
+    static constexpr int kWriteBaseMs = 20;
+    QSerialPort port_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialLine> CreateQtSerialLine() { return std::make_unique<QtSerialLine>(); }
+
+}  // namespace qv8t::common

@@ -1,0 +1,107 @@
+#include "qv8t/common/settingsstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+
+namespace qv8t::common {
+namespace {
+
+// "MEASURING_CHANNELS\CHANNEL01" (registry style) and "MEASURING_CHANNELS/CHANNEL01" name the
+// same sub-key; QSettings wants '/' between groups.
+QString KeyPath(const QString& subKey, const QString& name) {
+    QString path = subKey;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+    return path.isEmpty() ? name : path + QLatin1Char('/') + name;
+}
+
+// A string value as text. QSettings reads an unquoted a,b written into the file by hand as a
+// list, whose toString() is empty: give it back joined the way people write lists. Values we
+// write ourselves are quoted and come back as strings.
+QString AsText(const QVariant& v) {
+    if (!v.isValid()) return {};
+    if (v.metaType().id() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
+    if (v.metaType().id() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(QString rootKey, QString configDir)
+    : rootKey_(std::move(rootKey)), configDir_(configDir.isEmpty() ? ConfigDir() : std::move(configDir)) {}
+
+QString SettingsStore::ConfigDir() {
+    const QString own = qEnvironmentVariable("QV8T_CONFIG_DIR");
+    if (!own.isEmpty()) return own;
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty()) return xdg + QStringLiteral("/qv8t");
+    return QDir::homePath() + QStringLiteral("/.config/qv8t");
+}
+
+QString SettingsStore::FilePath() const {
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\") + rootKey_;
+#else
+    return QDir(configDir_).filePath(rootKey_ + QStringLiteral(".ini"));
+#endif
+}
+
+// Every call opens the store afresh and closes it again, like the registry handle of the
+// programs; QSettings keeps the parsed file cached and re-reads it when it changed on disk.
+static std::unique_ptr<QSettings> OpenStore(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::make_unique<QSettings>(path, QSettings::NativeFormat);
+#else
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+#endif
+}
+
+QString SettingsStore::Read(const QString& subKey, const QString& name) const {
+    const auto settings = OpenStore(FilePath());
+    return AsText(settings->value(KeyPath(subKey, name)));
+}
+
+bool SettingsStore::Contains(const QString& subKey, const QString& name) const {
+    const auto settings = OpenStore(FilePath());
+    return settings->contains(KeyPath(subKey, name));
+}
+
+QByteArray SettingsStore::ReadBinary(const QString& subKey, const QString& name) const {
+    const auto settings = OpenStore(FilePath());
+    const QVariant v = settings->value(KeyPath(subKey, name));
+    return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+namespace {
+
+// Write one value and put it on disk before returning: a store that cannot be written (a
+// read-only folder, a full disk) reports false instead of losing the value quietly.
+bool WriteValue(const QString& path, const QString& key, const QVariant& value) {
+#ifndef Q_OS_WIN
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+#endif
+    const auto settings = OpenStore(path);
+    if (settings->status() != QSettings::NoError || !settings->isWritable()) return false;
+    settings->setValue(key, value);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+}  // namespace
+
+bool SettingsStore::Write(const QString& subKey, const QString& name, const QString& value) {
+    return WriteValue(FilePath(), KeyPath(subKey, name), value);
+}
+
+bool SettingsStore::WriteBinary(const QString& subKey, const QString& name, const QByteArray& value) {
+    return WriteValue(FilePath(), KeyPath(subKey, name), value);
+}
+
+}  // namespace qv8t::common

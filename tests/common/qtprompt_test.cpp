@@ -1,0 +1,98 @@
+#include "qv8t/common/qtprompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+using qv8t::common::QtPrompt;
+
+int VisibleMessageBoxes() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++n;
+    }
+    return n;
+}
+
+// Let deferred deletes run.
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+TEST(QtPrompt, ErrorOnceKeepsOneNonModalBoxOpen) {
+    QtPrompt prompt(QStringLiteral("QV8T"));
+    prompt.ErrorOnce(QStringLiteral("first"));  // returns at once: nothing waits for the user
+    QMessageBox* box = prompt.OpenErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("QV8T"));
+
+    prompt.ErrorOnce(QStringLiteral("second"));  // dropped while the first is open
+    EXPECT_EQ(VisibleMessageBoxes(), 1);
+    EXPECT_EQ(prompt.OpenErrorBox()->text(), QStringLiteral("first"));
+
+    box->button(QMessageBox::Ok)->click();
+    Settle();
+    EXPECT_EQ(prompt.OpenErrorBox(), nullptr);
+    EXPECT_EQ(VisibleMessageBoxes(), 0);
+
+    prompt.ErrorOnce(QStringLiteral("third"));  // the next one shows again
+    ASSERT_NE(prompt.OpenErrorBox(), nullptr);
+    EXPECT_EQ(prompt.OpenErrorBox()->text(), QStringLiteral("third"));
+    prompt.OpenErrorBox()->close();
+    Settle();
+    EXPECT_EQ(VisibleMessageBoxes(), 0);
+}
+
+// Presses `button` on the modal box as soon as it is up; returns the box's text and title.
+struct Answered {
+    QString text, title;
+};
+Answered AnswerModal(QMessageBox::StandardButton button, const std::function<void()>& ask) {
+    Answered seen;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen = {box->text(), box->windowTitle()};
+        timer.stop();
+        box->button(button)->click();
+    });
+    timer.start();
+    ask();
+    return seen;
+}
+
+TEST(QtPrompt, QuestionAnswersYesOnlyForYes) {
+    QtPrompt prompt(QStringLiteral("QV8T"));
+    struct Case {
+        QMessageBox::StandardButton button;
+        bool expected;
+    };
+    for (const Case c : {Case{QMessageBox::Yes, true}, Case{QMessageBox::No, false}}) {
+        bool answer = !c.expected;
+        const Answered seen = AnswerModal(c.button, [&] { answer = prompt.Question(QString::fromUtf8("Выйти?")); });
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(seen.text, QString::fromUtf8("Выйти?"));
+        EXPECT_EQ(seen.title, QStringLiteral("QV8T"));
+    }
+}
+
+TEST(QtPrompt, ModalMessagesCarryTheCaption) {
+    QtPrompt prompt(QString::fromUtf8("Программа опроса"));
+    Answered seen = AnswerModal(QMessageBox::Ok, [&] { prompt.Error(QStringLiteral("bad")); });
+    EXPECT_EQ(seen.text, QStringLiteral("bad"));
+    EXPECT_EQ(seen.title, QString::fromUtf8("Программа опроса"));
+    seen = AnswerModal(QMessageBox::Ok, [&] { prompt.Information(QStringLiteral("done")); });
+    EXPECT_EQ(seen.text, QStringLiteral("done"));
+}
+
+}  // namespace

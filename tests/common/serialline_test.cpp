@@ -1,0 +1,168 @@
+#include "qv8t/common/serialline.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+using qv8t::common::CreateQtSerialLine;
+using qv8t::common::ResolvePortName;
+using qv8t::common::SerialLine;
+
+constexpr int kDeadlineMs = 3000;
+
+// A pseudo-terminal pair: the test plays the far end on the master, the line under test opens
+// the slave through $QV8T_PORT_DIR/COM7 like a program opens a real port.
+class SerialLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(portDir_.isValid());
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slavePath_ = QString::fromLocal8Bit(ptsname(master_));
+        ASSERT_TRUE(QFile::link(slavePath_, portDir_.filePath(QStringLiteral("COM7"))));
+        hadPortDir_ = qEnvironmentVariableIsSet("QV8T_PORT_DIR");
+        oldPortDir_ = qgetenv("QV8T_PORT_DIR");
+        qputenv("QV8T_PORT_DIR", portDir_.path().toLocal8Bit());
+    }
+
+    void TearDown() override {
+        if (master_ >= 0) ::close(master_);
+        if (hadPortDir_) qputenv("QV8T_PORT_DIR", oldPortDir_); else qunsetenv("QV8T_PORT_DIR");
+    }
+
+    void WriteAtMaster(const QByteArray& bytes) {
+        ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
+    }
+
+    // Everything the far end receives until `count` bytes are in or the deadline passes.
+    QByteArray ReadAtMaster(qsizetype count) {
+        QByteArray got;
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (got.size() < count && !deadline.hasExpired()) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[256];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) got.append(buf, n);
+        }
+        return got;
+    }
+
+    QTemporaryDir portDir_;
+    int master_ = -1;
+    QString slavePath_;
+    bool hadPortDir_ = false;
+    QByteArray oldPortDir_;
+};
+
+TEST_F(SerialLineTest, ResolvesComNames) {
+    ASSERT_TRUE(QFile::link(portDir_.filePath(QStringLiteral("gone")), portDir_.filePath(QStringLiteral("COM9"))));
+    struct Case {
+        QString name, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("COM7"), portDir_.filePath(QStringLiteral("COM7"))},
+        // A dangling link still names the port: the open then fails instead of reaching a real
+        // ttyS8 that belongs to something else.
+        {QStringLiteral("COM9"), portDir_.filePath(QStringLiteral("COM9"))},
+        {QStringLiteral("COM3"), QStringLiteral("/dev/ttyS2")},
+        {QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
+        {QStringLiteral("COM255"), QStringLiteral("/dev/ttyS254")},
+        {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolvePortName(c.name), c.expected) << c.name.toStdString();
+}
+
+TEST_F(SerialLineTest, ReadsInChunksOfAtMostTheAllowedSizeEightBitClean) {
+    auto line = CreateQtSerialLine();
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    ASSERT_TRUE(line->IsOpen());
+
+    QByteArray sent;
+    for (int b = 0; b < 256; ++b) sent.append(static_cast<char>(b));  // CR, LF, ^C, ^S... all plain bytes
+    WriteAtMaster(sent);
+
+    QByteArray got;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (got.size() < sent.size() && !deadline.hasExpired()) {
+        const QByteArray chunk = line->Read(10);
+        ASSERT_LE(chunk.size(), 10);
+        got.append(chunk);
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_TRUE(line->Read(10).isEmpty());  // nothing more, and it does not wait long for it
+}
+
+TEST_F(SerialLineTest, WrittenBytesAppearAtTheFarEndUnchanged) {
+    auto line = CreateQtSerialLine();
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    const QByteArray frame(":013400CB\r\n");
+    EXPECT_EQ(line->Write(frame), frame.size());
+    EXPECT_EQ(ReadAtMaster(frame.size()), frame);  // no CR LF translation
+    pollfd p{master_, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 50), 0) << "more bytes than were written";
+}
+
+TEST_F(SerialLineTest, PortIsHeldExclusively) {
+    auto first = CreateQtSerialLine();
+    ASSERT_TRUE(first->Open(QStringLiteral("COM7"), 9600));
+    // Opening again on the same line object closes its own hold first.
+    ASSERT_TRUE(first->Open(QStringLiteral("COM7"), 9600));
+
+    auto second = CreateQtSerialLine();
+    EXPECT_FALSE(second->Open(QStringLiteral("COM7"), 9600));
+    EXPECT_FALSE(second->IsOpen());
+    EXPECT_FALSE(second->Open(slavePath_, 9600));  // the same device by its other name
+
+    QProcess other;
+    other.start(QStringLiteral(QV8T_SERIAL_OPEN_PROBE), {QStringLiteral("COM7")});
+    ASSERT_TRUE(other.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(other.exitCode(), 1) << "another process opened the held port";
+
+    first->Close();
+    EXPECT_FALSE(first->IsOpen());
+    EXPECT_TRUE(second->Open(QStringLiteral("COM7"), 9600));
+    second->Close();
+    other.start(QStringLiteral(QV8T_SERIAL_OPEN_PROBE), {QStringLiteral("COM7")});
+    ASSERT_TRUE(other.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(other.exitCode(), 0) << "the released port stayed locked";
+}
+
+TEST_F(SerialLineTest, MissingPortsDoNotOpen) {
+    ASSERT_TRUE(QFile::link(portDir_.filePath(QStringLiteral("gone")), portDir_.filePath(QStringLiteral("COM9"))));
+    auto line = CreateQtSerialLine();
+    for (const QString& name : {QStringLiteral("COM9"), QString::fromUtf8("Не определен"), QString(),
+                                portDir_.filePath(QStringLiteral("nothing"))}) {
+        EXPECT_FALSE(line->Open(name, 9600)) << name.toStdString();
+        EXPECT_FALSE(line->IsOpen());
+        EXPECT_TRUE(line->Read(10).isEmpty());
+        EXPECT_EQ(line->Write("x"), -1);
+    }
+}
+
+TEST_F(SerialLineTest, FarEndGoneClosesTheLine) {
+    auto line = CreateQtSerialLine();
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    ::close(master_);
+    master_ = -1;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (line->IsOpen() && !deadline.hasExpired()) line->Read(10);
+    EXPECT_FALSE(line->IsOpen());
+}
+
+}  // namespace
