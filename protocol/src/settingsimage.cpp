@@ -112,7 +112,7 @@ CalibrationTable DecodeCalibrationTable(ByteView image) {
     CalibrationTable table;
     const auto points = DecodeCalibrationPoints(image.first(std::min(image.size(), kCalibrationTableSize)));
     std::copy(points.begin(), points.end(), table.points.begin());
-    table.marker = table.points[0].level;
+    table.marker = ReadU16(image, 0);
     table.points[0].level = 0;
     return table;
 }

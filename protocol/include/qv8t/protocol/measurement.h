@@ -87,6 +87,8 @@ Bytes BuildRelayedFromPacked(ByteView answer, std::uint8_t rowIndex, const Clock
 class MeasurementView {
 public:
     explicit MeasurementView(ByteView message) : m_(message) {}
+    // The view does not own the bytes: a temporary would leave it dangling.
+    explicit MeasurementView(Bytes&&) = delete;
 
     std::size_t Length() const { return m_.size(); }
     std::uint8_t Address() const { return U8(0); }

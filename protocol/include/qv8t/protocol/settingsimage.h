@@ -75,7 +75,7 @@ using CalibrationImage = std::array<std::uint8_t, kCalibrationTableSize>;
 
 // 1,408 bytes: level and volume of every point, the marker in point 1's level field.
 CalibrationImage EncodeCalibrationTable(const CalibrationTable& table);
-// Missing bytes of a short image read as 0. points[0].level becomes 0.
+// Points a short image does not hold whole read as 0. points[0].level becomes 0.
 CalibrationTable DecodeCalibrationTable(ByteView image);
 // The image whose CRC the unit returns for code 61: point 1's volume does not take part (0).
 CalibrationImage CalibrationSignatureImage(const CalibrationTable& table);
