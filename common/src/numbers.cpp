@@ -142,17 +142,31 @@ QString FormatGeneral(double value, int digits) {
     digits = std::clamp(digits, 1, 17);
 
     // Round to the wanted significant digits first, in decimal: 1234 * 0.01 is
-    // 12.340000000000001 in binary and has to come out as 12,34.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
-    const std::string sci(buf, res.ptr);  // "-1.2340e+01"
+    // 12.340000000000001 in binary and has to come out as 12,34. The rounding works on the
+    // exact decimal expansion of the binary value (100 digits hold it for every range we
+    // show), half away from zero: 1002.5 to four digits is 1003, as people round.
+    char buf[128];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 99);
+    const std::string sci(buf, res.ptr);  // "-1.2340000...e+01"
     const std::size_t ePos = sci.find('e');
     const bool negative = sci.front() == '-';
-    std::string mantissa;
+    std::string exact;
     for (std::size_t k = 0; k < ePos; ++k) {
-        if (sci[k] >= '0' && sci[k] <= '9') mantissa.push_back(sci[k]);
+        if (sci[k] >= '0' && sci[k] <= '9') exact.push_back(sci[k]);
     }
-    const int exponent = std::stoi(sci.substr(ePos + 1));
+    int exponent = std::stoi(sci.substr(ePos + 1));
+    std::string mantissa = exact.substr(0, static_cast<std::size_t>(digits));
+    if (exact[static_cast<std::size_t>(digits)] >= '5') {
+        int k = digits - 1;
+        while (k >= 0 && mantissa[static_cast<std::size_t>(k)] == '9') mantissa[static_cast<std::size_t>(k--)] = '0';
+        if (k >= 0) {
+            ++mantissa[static_cast<std::size_t>(k)];
+        } else {  // 9.99.. became 10.0..
+            mantissa.insert(mantissa.begin(), '1');
+            mantissa.pop_back();
+            ++exponent;
+        }
+    }
     while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
     if (mantissa == "0") return QStringLiteral("0");  // also -0
 

@@ -127,6 +127,9 @@ TEST(FormatGeneral, RussianTexts) {
         {123456, 6, "123456"},       {0.00001, 5, "0,00001"},    {-0.0000015, 5, "-1,5E-6"},
         {123456, 5, "1,2346E5"},     {1e20, 15, "1E20"},         {-3276.8, 5, "-3276,8"},
         {1.0 / 3, 0, "0,3"},         // fewer than one digit is taken as one
+        // Exact ties round away from zero; a binary value just below a tie rounds down.
+        {0.125, 2, "0,13"},          {-0.125, 2, "-0,13"},       {1002.5, 4, "1003"},
+        {2.675, 3, "2,67"},          // 2.67499999999999982236431605997495353221893310546875
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatGeneral(c.value, c.digits), QString::fromUtf8(c.text)) << c.value << " / " << c.digits;
