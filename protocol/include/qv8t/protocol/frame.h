@@ -47,7 +47,8 @@ struct DecodedFrame {
     bool intact = false;  // 8-bit sum of all decoded bytes is 0
 };
 
-// `text` is the characters between ':' and CR.
+// `text` is the characters between ':' and CR. An empty text gives n = 0 and counts as intact:
+// callers look at n before they read an address or a code.
 DecodedFrame DecodeFrame(std::string_view text);
 
 // True when the text has even length and only '0'..'9', 'A'..'F'.
