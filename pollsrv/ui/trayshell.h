@@ -1,0 +1,74 @@
+// The server's life in the notification area: the tray icon whose colour follows the link
+// indicator and blinks for 200 ms, the popup menu PopupMenu1 (also the main window's context
+// menu), close-to-hide of the main window and the ways the program ends.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+
+namespace qv8t::pollsrv {
+
+class TrayShell : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const char* const kTip = "Программа опроса ЖТР v1.0.1";
+    static constexpr int kBlinkMs = 200;
+
+    // mainWindow is TFormMain, aboutBox the About box; both outlive the shell.
+    TrayShell(QWidget* mainWindow, QWidget* aboutBox, QObject* parent = nullptr);
+    ~TrayShell() override;
+
+    QMenu* PopupMenu1;
+    QAction* pumOpenForm;
+    QAction* mmAboutProg;
+    QAction* pumShutdown;
+    QTimer* TimerBlink;
+    QSystemTrayIcon* TrayIcon;
+
+    int LinkIndicator() const { return linkIndicator_; }
+    bool Closing() const { return closing_; }
+
+    // Whether a notification area is there to bring a hidden window back; the desktop is asked
+    // at every close. Tests replace the question.
+    void SetTrayAvailableProbe(std::function<bool()> probe) { trayAvailable_ = std::move(probe); }
+
+public slots:
+    // The core's linkIndicatorChanged: shows the picture of the new value (SetNotifyIcon modify).
+    void SetLinkIndicator(int value);
+    // The core's blinkRequested: enables TimerBlink unless it already runs, so a burst of
+    // traffic gives one blink.
+    void StartBlink();
+    void TimerBlinkTimer();
+
+    void pumOpenFormClick();
+    void mmAboutProgClick();
+    void pumShutdownClick();
+
+signals:
+    // TimerBlink fired; the core sets the indicator back to idle.
+    void blinkElapsed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCloseQuery(QEvent* event);
+    void EndProgram();
+    void RemoveIcon();
+
+    QWidget* mainWindow_;
+    QWidget* aboutBox_;
+    int linkIndicator_ = 0;
+    bool closing_ = false;
+    bool toldNoTray_ = false;
+    std::function<bool()> trayAvailable_;
+};
+
+}  // namespace qv8t::pollsrv
