@@ -1,0 +1,228 @@
+#include "tformmain.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "../core/pollserver.h"
+#include "griddelegate.h"
+
+namespace qv8t::pollsrv {
+
+namespace {
+
+constexpr int kWindowWidth = 1274;
+constexpr int kWindowHeight = 760;
+constexpr int kRowHeight = 20;
+
+QTableView* MakeGrid(QAbstractItemModel* model, const QString& name, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    view->setWordWrap(false);
+    return view;
+}
+
+}  // namespace
+
+TFormMain::TFormMain(PollServer& core, QWidget* parent)
+    : QWidget(parent),
+      core_(core),
+      MainPageControl_(new QTabWidget(this)),
+      tabTcpIp_(new QWidget),
+      RSTimer_(new QTimer(this)),
+      TimerSendQuerry_(new QTimer(this)),
+      TimerWaitAnsewer_(new QTimer(this)),
+      TimerBlink_(new QTimer(this)) {
+    setObjectName(QStringLiteral("TFormMain"));
+    setWindowTitle(QStringLiteral("Программа опроса блоков ЖТР v1.0.1"));
+    setFixedSize(kWindowWidth, kWindowHeight);
+
+    MainPageControl_->setObjectName(QStringLiteral("MainPageControl"));
+    MainPageControl_->addTab(BuildQueryTab(), QStringLiteral("Порядок опроса"));
+    MainPageControl_->addTab(BuildComTab(), QStringLiteral("Настройка COM портов"));
+    tabTcpIp_->setObjectName(QStringLiteral("tabTcpIp"));
+    MainPageControl_->addTab(tabTcpIp_, QStringLiteral("TCP/IP"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(MainPageControl_);
+
+    RSTimer_->setObjectName(QStringLiteral("RSTimer"));
+    RSTimer_->setInterval(100);
+    connect(RSTimer_, &QTimer::timeout, &core_, &PollServer::RSTimerTimer);
+    TimerSendQuerry_->setObjectName(QStringLiteral("TimerSendQuerry"));
+    TimerSendQuerry_->setInterval(1000);
+    connect(TimerSendQuerry_, &QTimer::timeout, &core_, &PollServer::TimerSendQuerryTimer);
+    TimerWaitAnsewer_->setObjectName(QStringLiteral("TimerWaitAnsewer"));
+    TimerWaitAnsewer_->setInterval(100);
+    connect(TimerWaitAnsewer_, &QTimer::timeout, &core_, &PollServer::TimerWaitAnsewerTimer);
+
+    // One blink per burst of traffic: a running blink is not restarted, it ends 200 ms after
+    // its first event showing the colour of the latest one.
+    TimerBlink_->setObjectName(QStringLiteral("TimerBlink"));
+    TimerBlink_->setInterval(200);
+    connect(&core_, &PollServer::blinkRequested, this, [this] {
+        if (!TimerBlink_->isActive()) TimerBlink_->start();
+    });
+    connect(TimerBlink_, &QTimer::timeout, this, [this] {
+        core_.TimerBlinkTimer();
+        TimerBlink_->stop();
+    });
+
+    CentreOnScreen();
+}
+
+void TFormMain::StartTimers() {
+    RSTimer_->start();
+    TimerSendQuerry_->start();
+    TimerWaitAnsewer_->start();
+}
+
+void TFormMain::CentreOnScreen() {
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kWindowWidth / 2, kWindowHeight / 2));
+    }
+}
+
+QWidget* TFormMain::BuildQueryTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabQueryList"));
+
+    tblQueryList_ = MakeGrid(core_.QueryList(), QStringLiteral("tblQueryList"), page);
+    tblQueryList_->setItemDelegate(new GridDelegate(
+        [](int, int col) {
+            using E = GridDelegate::Editor;
+            switch (col) {
+            case kColTerminal:
+                return GridDelegate::CellEditor{E::PickList, TerminalChoices()};
+            case kColRegime:
+                return GridDelegate::CellEditor{E::PickList, RegimeChoices()};
+            case kColAddress:
+            case kColChannel:
+            case kColTimeout:
+                return GridDelegate::CellEditor{E::Number, {}};
+            default:
+                return GridDelegate::CellEditor{};
+            }
+        },
+        tblQueryList_));
+    const int widths[kQueryColumns] = {34, 196, 108, 108, 78, 96, 92, 246, 150, 142};
+    for (int c = 0; c < kQueryColumns; ++c) tblQueryList_->setColumnWidth(c, widths[c]);
+    tblQueryList_->horizontalHeader()->setStretchLastSection(true);
+
+    btnApplyQuerryList_ = new QPushButton(QStringLiteral("Применить"), page);
+    btnApplyQuerryList_->setObjectName(QStringLiteral("btnApplyQuerryList"));
+    connect(btnApplyQuerryList_, &QPushButton::clicked, this, [this] {
+        // An editor still open holds text the user means to apply.
+        tblQueryList_->setCurrentIndex(QModelIndex());
+        core_.btnApplyQuerryListClick();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnApplyQuerryList_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(tblQueryList_, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* TFormMain::BuildComTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabComPorts"));
+
+    tblRSSettings_ = MakeGrid(core_.RSSettings(), QStringLiteral("tblRSSettings"), page);
+    tblRSSettings_->setItemDelegate(new GridDelegate(
+        [](int row, int) {
+            using E = GridDelegate::Editor;
+            switch (row) {
+            case kRowComName:
+                return GridDelegate::CellEditor{E::PickList, ComNameChoices()};
+            case kRowBaudRate:
+                return GridDelegate::CellEditor{E::PickList, BaudRateChoices()};
+            case kRowDataBits:
+                return GridDelegate::CellEditor{E::PickList, DataBitsChoices()};
+            case kRowStopBits:
+                return GridDelegate::CellEditor{E::PickList, StopBitsChoices()};
+            case kRowParity:
+                return GridDelegate::CellEditor{E::PickList, ParityChoices()};
+            default:
+                return GridDelegate::CellEditor{};
+            }
+        },
+        tblRSSettings_));
+    tblRSSettings_->setColumnWidth(0, 120);
+    for (int c = 1; c <= kTerminalCount; ++c) tblRSSettings_->setColumnWidth(c, 110);
+    tblRSSettings_->horizontalHeader()->setStretchLastSection(true);
+    tblRSSettings_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblRSSettings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblRSSettings_->setFixedHeight(tblRSSettings_->horizontalHeader()->sizeHint().height() + kRsRows * kRowHeight +
+                                   2 * tblRSSettings_->frameWidth());
+
+    btnApplyCOM_ = new QPushButton(QStringLiteral("Применить"), page);
+    btnApplyCOM_->setObjectName(QStringLiteral("btnApplyCOM"));
+    connect(btnApplyCOM_, &QPushButton::clicked, this, [this] {
+        tblRSSettings_->setCurrentIndex(QModelIndex());
+        core_.btnApplyCOMClick();
+    });
+
+    chkReciveToMemo_ = new QCheckBox(QStringLiteral("Включить  мониторинг линии связи"), page);
+    chkReciveToMemo_->setObjectName(QStringLiteral("chkReciveToMemo"));
+    chkReciveToMemo_->setChecked(core_.ReciveToMemo());
+    connect(chkReciveToMemo_, &QCheckBox::toggled, &core_, &PollServer::SetReciveToMemo);
+
+    btnClearReciveMemo_ = new QPushButton(QStringLiteral("Очистить"), page);
+    btnClearReciveMemo_->setObjectName(QStringLiteral("btnClearReciveMemo"));
+    connect(btnClearReciveMemo_, &QPushButton::clicked, &core_, &PollServer::btnClearReciveMemoClick);
+
+    memoRSMonitor_ = new QPlainTextEdit(page);
+    memoRSMonitor_->setObjectName(QStringLiteral("memoRSMonitor"));
+    memoRSMonitor_->setDocument(core_.Monitor());
+    memoRSMonitor_->setReadOnly(true);
+    memoRSMonitor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoRSMonitor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memoRSMonitor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoRSMonitor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // New blocks are appended by the logic; keep the newest in view.
+    connect(core_.Monitor(), &QTextDocument::contentsChanged, memoRSMonitor_, [this] {
+        QScrollBar* bar = memoRSMonitor_->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    });
+
+    auto* applyRow = new QHBoxLayout;
+    applyRow->addWidget(btnApplyCOM_);
+    applyRow->addStretch();
+    auto* monitorRow = new QHBoxLayout;
+    monitorRow->addWidget(chkReciveToMemo_);
+    monitorRow->addSpacing(24);
+    monitorRow->addWidget(btnClearReciveMemo_);
+    monitorRow->addStretch();
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(tblRSSettings_);
+    layout->addLayout(applyRow);
+    layout->addLayout(monitorRow);
+    layout->addWidget(memoRSMonitor_, 1);
+    return page;
+}
+
+}  // namespace qv8t::pollsrv

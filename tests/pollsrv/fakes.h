@@ -1,0 +1,99 @@
+// Fakes of the world around the server's logic: serial ports with a scripted unit behind them,
+// message boxes that are only recorded, a clock that stands still.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "qv8t/common/clock.h"
+#include "qv8t/common/prompt.h"
+#include "qv8t/common/serialline.h"
+
+namespace qv8t::pollsrv::test {
+
+// One port of the machine, keyed by its device name.
+struct FakePort {
+    bool heldElsewhere = false;  // another program has it open
+    bool openHere = false;
+    int opens = 0;
+    QByteArray unread;   // what the units sent and the server has not read yet
+    QByteArray written;  // everything the server wrote
+    // The units on the line: given what the server wrote, what they send back.
+    std::function<QByteArray(const QByteArray&)> units;
+};
+
+class FakePorts : public common::SerialLineFactory {
+public:
+    FakePort& Port(const QString& comName) { return ports_[common::ResolvePortName(comName)]; }
+    std::unique_ptr<common::SerialLine> Create() override;
+
+private:
+    std::map<QString, FakePort> ports_;
+    friend class FakeLine;
+};
+
+class FakeLine : public common::SerialLine {
+public:
+    explicit FakeLine(FakePorts& ports) : ports_(ports) {}
+    bool Open(const QString& portName, int) override {
+        Close();
+        FakePort& port = ports_.ports_[portName];
+        ++port.opens;
+        if (port.heldElsewhere || port.openHere) return false;
+        port.openHere = true;
+        port.unread.clear();  // a re-open discards what the driver held unread
+        name_ = portName;
+        return true;
+    }
+    void Close() override {
+        if (!name_.isEmpty()) ports_.ports_[name_].openHere = false;
+        name_.clear();
+    }
+    bool IsOpen() const override { return !name_.isEmpty(); }
+    QByteArray Read(int maxBytes) override {
+        if (name_.isEmpty()) return {};
+        FakePort& port = ports_.ports_[name_];
+        const QByteArray chunk = port.unread.left(maxBytes);
+        port.unread.remove(0, chunk.size());
+        return chunk;
+    }
+    qint64 Write(const QByteArray& bytes) override {
+        if (name_.isEmpty()) return -1;
+        FakePort& port = ports_.ports_[name_];
+        port.written += bytes;
+        if (port.units) port.unread += port.units(bytes);
+        return bytes.size();
+    }
+
+private:
+    FakePorts& ports_;
+    QString name_;
+};
+
+inline std::unique_ptr<common::SerialLine> FakePorts::Create() { return std::make_unique<FakeLine>(*this); }
+
+class FakePrompt : public common::Prompt {
+public:
+    void Information(const QString& text) override { information << text; }
+    void Error(const QString& text) override { errors << text; }
+    bool Question(const QString& text) override {
+        questions << text;
+        return true;
+    }
+    void ErrorOnce(const QString& text) override { errorsOnce << text; }
+
+    QStringList information, errors, questions, errorsOnce;
+};
+
+class FakeClock : public common::Clock {
+public:
+    QDateTime Now() const override { return now; }
+    QDateTime now{QDate(2024, 3, 15), QTime(10, 20, 30)};
+};
+
+}  // namespace qv8t::pollsrv::test

@@ -1,0 +1,173 @@
+// A server on fake ports, its configuration written through the provisioning code, and a clock
+// of 100-ms steps: step k runs RSTimer and TimerWaitAnsewer, every tenth step TimerSendQuerry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "fakes.h"
+#include "pollserver.h"
+#include "provision.h"
+#include "qv8t/common/settingsstore.h"
+#include "qv8t/protocol/frame.h"
+#include "relaysink.h"
+
+namespace qv8t::pollsrv::test {
+
+inline QByteArray Frame(const protocol::Bytes& message) {
+    const std::string text = protocol::EncodeFrame(message);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A direct answer of n decoded bytes (LRC included): address, 52, sensor address, state, unit
+// channel, then `rest` from byte 5 on, zero-filled.
+inline protocol::Bytes Direct(std::uint8_t address, std::uint8_t unitChannel, std::uint8_t state, std::size_t n = 12,
+                              std::uint8_t sensorAddress = 7, const protocol::Bytes& rest = {}) {
+    protocol::Bytes m(n - 1, 0);
+    m[0] = address;
+    m[1] = 52;
+    m[2] = sensorAddress;
+    m[3] = state;
+    m[4] = unitChannel;
+    for (std::size_t i = 0; i < rest.size() && 5 + i < m.size(); ++i) m[5 + i] = rest[i];
+    return m;
+}
+
+// A packed answer of n decoded bytes: address, 52, unit channel, state, then zeros.
+inline protocol::Bytes Packed(std::uint8_t address, std::uint8_t unitChannel, std::uint8_t state, std::size_t n = 58) {
+    protocol::Bytes m(n - 1, 0);
+    m[0] = address;
+    m[1] = 52;
+    m[2] = unitChannel;
+    m[3] = state;
+    return m;
+}
+
+// The frames a port received, decoded.
+inline std::vector<protocol::Bytes> WrittenMessages(const QByteArray& written) {
+    std::vector<protocol::Bytes> out;
+    for (const QByteArray& part : written.split('\n')) {
+        const qsizetype colon = part.indexOf(':');
+        if (colon < 0 || !part.endsWith('\r')) continue;
+        const QByteArray text = part.mid(colon + 1, part.size() - colon - 2);
+        protocol::DecodedFrame frame = protocol::DecodeFrame(std::string_view(text.data(), static_cast<std::size_t>(text.size())));
+        frame.bytes.resize(frame.n);
+        out.push_back(frame.bytes);
+    }
+    return out;
+}
+
+// Units that answer every poll at once with a direct state-0 answer of 12 bytes.
+inline std::function<QByteArray(const QByteArray&)> PromptUnits() {
+    return [](const QByteArray& written) {
+        QByteArray answers;
+        for (const protocol::Bytes& m : WrittenMessages(written)) {
+            if (m.size() >= 3 && m[1] == 52) answers += Frame(Direct(m[0], m[2], 0));
+        }
+        return answers;
+    };
+}
+
+class RecordingSink : public RelaySink {
+public:
+    void RelayToClients(const std::uint8_t* message, std::size_t length) override {
+        messages.emplace_back(message, message + length);
+    }
+    std::vector<protocol::Bytes> messages;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        store = std::make_unique<common::SettingsStore>(QStringLiteral("QV8T_QUERRY"), dir_.path());
+    }
+
+    // Row n (1..30) of the configuration to be written.
+    void SetRow(int n, const QString& terminal, const QString& regime, int address, int channel, int timeout,
+                const QString& name = {}) {
+        ProvisionRow& row = config.rows[static_cast<std::size_t>(n - 1)];
+        if (!name.isEmpty()) row.ChannelName = name;
+        row.Terminal = terminal;
+        row.Regime = regime;
+        row.AddresBO = QString::number(address);
+        row.ChannelBONumber = QString::number(channel);
+        row.Timeout = QString::number(timeout);
+    }
+    void SetTerminal(int t, const QString& comName) { config.terminals[static_cast<std::size_t>(t - 1)].COMName = comName; }
+
+    void StartServer() {
+        WriteQuickly(config);
+        core = std::make_unique<PollServer>(*store, ports, prompt, clock);
+        core->SetRelaySink(&sink);
+        const auto failure = core->Start();
+        ASSERT_FALSE(failure) << failure->toStdString();
+    }
+
+    void Step() {
+        ++step;
+        core->RSTimerTimer();
+        core->TimerWaitAnsewerTimer();
+        if (step % 10 == 0) core->TimerSendQuerryTimer();
+    }
+    void Run(int steps) {
+        for (int i = 0; i < steps; ++i) Step();
+    }
+
+    // Row n (1..30), grid column col.
+    QString Cell(int n, int col) const { return core->QueryList()->Text(n - 1, col); }
+    QColor CellColor(int n, int col) const { return core->QueryList()->Color(n - 1, col); }
+    void Edit(int n, int col, const QString& text) { core->QueryList()->SetText(n - 1, col, text); }
+
+    // Makes the units on `comName` send `bytes` now.
+    void Send(const QString& comName, const QByteArray& bytes) { ports.Port(comName).unread += bytes; }
+    // Reads until the port is drained.
+    void Drain() {
+        for (int i = 0; i < 100; ++i) core->RSTimerTimer();
+    }
+
+    // The same values as WriteConfiguration, put on disk at once rather than value by value:
+    // most tests only need some configuration, and a store write per value costs a file sync.
+    void WriteQuickly(const FirstConfiguration& c) {
+        QSettings s(store->FilePath(), QSettings::IniFormat);
+        s.setValue(QStringLiteral("TCP_IP_Port"), c.TCP_IP_Port);
+        for (int r = 0; r < kChannelCount; ++r) {
+            const ProvisionRow& row = c.rows[static_cast<std::size_t>(r)];
+            s.beginGroup(ChannelKey(r + 1));
+            s.setValue(QStringLiteral("ChannelName"), row.ChannelName);
+            s.setValue(QStringLiteral("Terminal"), row.Terminal);
+            s.setValue(QStringLiteral("Regime"), row.Regime);
+            s.setValue(QStringLiteral("AddresBO"), row.AddresBO);
+            s.setValue(QStringLiteral("ChannelBONumber"), row.ChannelBONumber);
+            s.setValue(QStringLiteral("Timeout"), row.Timeout);
+            s.endGroup();
+        }
+        for (int t = 0; t < kTerminalCount; ++t) {
+            const ProvisionTerminal& term = c.terminals[static_cast<std::size_t>(t)];
+            s.beginGroup(TerminalKey(t + 1));
+            s.setValue(QStringLiteral("COMName"), term.COMName);
+            s.setValue(QStringLiteral("BaudRate"), term.BaudRate);
+            s.setValue(QStringLiteral("DataBits"), term.DataBits);
+            s.setValue(QStringLiteral("StopBits"), term.StopBits);
+            s.setValue(QStringLiteral("Parity"), term.Parity);
+            s.endGroup();
+        }
+        s.sync();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<common::SettingsStore> store;
+    FakePorts ports;
+    FakePrompt prompt;
+    FakeClock clock;
+    RecordingSink sink;
+    FirstConfiguration config = FirstConfiguration::Defaults();
+    std::unique_ptr<PollServer> core;
+    int step = 0;
+};
+
+}  // namespace qv8t::pollsrv::test
