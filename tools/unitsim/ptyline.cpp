@@ -1,6 +1,8 @@
 #include "ptyline.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -14,13 +16,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace qv8t::unitsim {
 
 namespace {
-// Bytes the programs have left unread on the terminal beyond this are stale: a real port that
-// nobody reads loses them too, and a full terminal buffer would stall the whole line.
-constexpr int kStaleInputLimit = 1024;
 // Paced writes go out in pieces of about this many milliseconds of line time.
 constexpr double kPacedChunkMs = 4.0;
 }  // namespace
@@ -35,6 +35,8 @@ PtyLine::PtyLine(SimLine& line, bool paced, std::function<SimTime()> now, QObjec
 PtyLine::~PtyLine() {
     RemoveLink();
     delete notifier_;
+    delete closeNotifier_;
+    if (inotify_ >= 0) ::close(inotify_);
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
 }
@@ -103,6 +105,11 @@ bool PtyLine::Open(const QString& portDir, QString& error) {
 
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ >= 0 && ::inotify_add_watch(inotify_, pts, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) >= 0) {
+        closeNotifier_ = new QSocketNotifier(inotify_, QSocketNotifier::Read);
+        connect(closeNotifier_, &QSocketNotifier::activated, this, [this] { OnSlaveClosed(); });
+    }
     return true;
 }
 
@@ -130,13 +137,46 @@ void PtyLine::OnReadable() {
     Pump();
 }
 
-void PtyLine::DropStaleInput() {
-    int pending = 0;
-    if (::ioctl(slave_, FIONREAD, &pending) == 0 && pending > kStaleInputLimit) {
-        ::tcflush(slave_, TCIFLUSH);
-        if (log) log(QString::fromStdString(line_.Options().name) + ": " + QString::number(pending) +
-                     " unread bytes dropped (no program reads the port)");
+void PtyLine::OnSlaveClosed() {
+    char buf[4096];
+    while (::read(inotify_, buf, sizeof buf) > 0) {
     }
+    int exclusive = 0;
+    if (::ioctl(slave_, TIOCGEXCL, &exclusive) != 0 || !exclusive || OthersHoldSlave()) return;
+    // Nobody has the port open, yet it is still marked exclusive: its last program ended
+    // without closing it. Free it, and drop what that program left unread.
+    ::ioctl(slave_, TIOCNXCL);
+    ::tcflush(slave_, TCIFLUSH);
+    if (log) log(QString::fromStdString(line_.Options().name) + ": freed the port left exclusive by a program that ended");
+}
+
+bool PtyLine::OthersHoldSlave() const {
+    const QByteArray slave = QFile::encodeName(slavePath_);
+    const pid_t self = ::getpid();
+    DIR* procs = ::opendir("/proc");
+    if (!procs) return true;  // cannot tell: leave the port alone
+    bool held = false;
+    while (!held) {
+        const dirent* p = ::readdir(procs);
+        if (!p) break;
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid == self) continue;
+        const std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (!fds) continue;
+        while (const dirent* f = ::readdir(fds)) {
+            char target[256];
+            const ssize_t n = ::readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0 && QByteArray(target, static_cast<int>(n)) == slave) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(procs);
+    return held;
 }
 
 void PtyLine::ScheduleAt(double ms) {
@@ -156,7 +196,6 @@ void PtyLine::Pump() {
             }
             current_ = line_.Pop();
             piece_ = offset_ = 0;
-            DropStaleInput();
         }
         if (nextWriteMs_ > now) {
             ScheduleAt(nextWriteMs_);
@@ -170,8 +209,10 @@ void PtyLine::Pump() {
                    : left;
         ssize_t n = ::write(master_, pc.bytes.data() + offset_, chunk);
         if (n < 0 && errno == EAGAIN) {
-            // The terminal buffer is full because nobody reads: what waits there is stale.
+            // The terminal buffer is full because nobody reads it: like a real port's buffer
+            // overflowing, the oldest bytes are lost rather than the line stalling.
             ::tcflush(slave_, TCIFLUSH);
+            if (log) log(QString::fromStdString(line_.Options().name) + ": port buffer full (nobody reads it); unread bytes dropped");
             n = ::write(master_, pc.bytes.data() + offset_, chunk);
         }
         if (n < 0) {

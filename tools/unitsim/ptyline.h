@@ -33,7 +33,8 @@ public:
 
 private:
     void OnReadable();
-    void DropStaleInput();
+    void OnSlaveClosed();
+    bool OthersHoldSlave() const;
     void ScheduleAt(double ms);
 
     SimLine& line_;
@@ -44,6 +45,10 @@ private:
     int slave_ = -1;
     QString slavePath_, linkPath_;
     QSocketNotifier* notifier_ = nullptr;
+    // Close events on the slave: a program that ended without closing its port leaves the
+    // terminal exclusive, and nobody could open it again while we hold it.
+    int inotify_ = -1;
+    QSocketNotifier* closeNotifier_ = nullptr;
     QTimer writeTimer_;
 
     std::optional<Transmission> current_;
