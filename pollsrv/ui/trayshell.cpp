@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -30,11 +29,6 @@ TrayShell::TrayShell(QWidget* mainWindow, QWidget* aboutBox, QObject* parent)
     connect(pumOpenForm, &QAction::triggered, this, &TrayShell::pumOpenFormClick);
     connect(mmAboutProg, &QAction::triggered, this, &TrayShell::mmAboutProgClick);
     connect(pumShutdown, &QAction::triggered, this, &TrayShell::pumShutdownClick);
-
-    TimerBlink = new QTimer(this);
-    TimerBlink->setObjectName(QStringLiteral("TimerBlink"));
-    TimerBlink->setInterval(kBlinkMs);
-    connect(TimerBlink, &QTimer::timeout, this, &TrayShell::TimerBlinkTimer);
 
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setIcon(LinkIndicatorIcon(linkIndicator_));
@@ -68,15 +62,6 @@ TrayShell::~TrayShell() {
 void TrayShell::SetLinkIndicator(int value) {
     linkIndicator_ = value;
     TrayIcon->setIcon(LinkIndicatorIcon(value));
-}
-
-void TrayShell::StartBlink() {
-    if (!TimerBlink->isActive()) TimerBlink->start();
-}
-
-void TrayShell::TimerBlinkTimer() {
-    TimerBlink->stop();
-    emit blinkElapsed();
 }
 
 void TrayShell::pumOpenFormClick() {

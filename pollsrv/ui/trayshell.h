@@ -1,6 +1,7 @@
-// The server's life in the notification area: the tray icon whose colour follows the link
-// indicator and blinks for 200 ms, the popup menu PopupMenu1 (also the main window's context
-// menu), close-to-hide of the main window and the ways the program ends.
+// The server's life in the notification area: the tray icon whose picture follows the link
+// indicator (the main window's TimerBlink sets it back to idle), the popup menu PopupMenu1 (also
+// the main window's context menu), close-to-hide of the main window and the ways the program
+// ends.
 #pragma once
 
 #include <QObject>
@@ -9,7 +10,6 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 class QWidget;
 
 namespace qv8t::pollsrv {
@@ -19,7 +19,6 @@ class TrayShell : public QObject {
 
 public:
     static inline const char* const kTip = "Программа опроса ЖТР v1.0.1";
-    static constexpr int kBlinkMs = 200;
 
     // mainWindow is TFormMain, aboutBox the About box; both outlive the shell.
     TrayShell(QWidget* mainWindow, QWidget* aboutBox, QObject* parent = nullptr);
@@ -29,7 +28,6 @@ public:
     QAction* pumOpenForm;
     QAction* mmAboutProg;
     QAction* pumShutdown;
-    QTimer* TimerBlink;
     QSystemTrayIcon* TrayIcon;
 
     int LinkIndicator() const { return linkIndicator_; }
@@ -42,18 +40,10 @@ public:
 public slots:
     // The core's linkIndicatorChanged: shows the picture of the new value (SetNotifyIcon modify).
     void SetLinkIndicator(int value);
-    // The core's blinkRequested: enables TimerBlink unless it already runs, so a burst of
-    // traffic gives one blink.
-    void StartBlink();
-    void TimerBlinkTimer();
 
     void pumOpenFormClick();
     void mmAboutProgClick();
     void pumShutdownClick();
-
-signals:
-    // TimerBlink fired; the core sets the indicator back to idle.
-    void blinkElapsed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

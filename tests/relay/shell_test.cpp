@@ -50,29 +50,6 @@ TEST(TrayShell, IconsAreDistinctAndFollowTheIndicator) {
     EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(2));
 }
 
-TEST(TrayShell, BurstOfTrafficGivesOneBlinkShowingTheLatestColour) {
-    Shell s;
-    int elapsed = 0;
-    QObject::connect(&s.shell, &TrayShell::blinkElapsed, [&] {
-        ++elapsed;
-        s.shell.SetLinkIndicator(0);  // what the core does on the blink's end
-    });
-    // A poll written, then a good frame, then a bad frame within the same 200 ms.
-    for (int indicator : {2, 1, 2}) {
-        s.shell.SetLinkIndicator(indicator);
-        s.shell.StartBlink();
-    }
-    EXPECT_TRUE(s.shell.TimerBlink->isActive());
-    EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(2));
-
-    QEventLoop loop;
-    QTimer::singleShot(3 * TrayShell::kBlinkMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_EQ(elapsed, 1);
-    EXPECT_FALSE(s.shell.TimerBlink->isActive());
-    EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(0));
-}
-
 TEST(TrayShell, ClosingTheWindowHidesItAndKeepsItReachable) {
     struct Case {
         bool trayThere;
