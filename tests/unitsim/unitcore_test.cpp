@@ -608,7 +608,7 @@ TEST(Options, CommandLineSetsLinesUnitsAndFaults) {
     SimConfig c;
     ASSERT_EQ(ParseArguments({"--fault", "noise:10%", "--seed", "9", "--fixed", "--unpaced",
                               "--line", "COM1", "--unit", "101,form=packed64,quantity=density,channels=0-1+5,state=1:2,active=0.5",
-                              "--unit", "102,reject53,fault=lrc:0.5,range=10:12,temp=-3", "--image", "/x/y.bin",
+                              "--unit", "0102,reject53,fault=lrc:0.5,range=10:12,temp=-3,mask=0x81", "--image", "/x/y.bin",
                               "--line=COM12:19200", "--fault", "split", "--unit", "7,state=0-7:3,interval=2",
                               "--clock", "2026-03-01 00:30:00", "--split-pause", "20", "-v"},
                              "/env/ports", c),
@@ -632,6 +632,8 @@ TEST(Options, CommandLineSetsLinesUnitsAndFaults) {
     EXPECT_EQ(l1.units[0].states[1], 2);
     EXPECT_TRUE(l1.units[0].activeAtStart);
     EXPECT_EQ(l1.units[0].activeIntervalMs, 500);
+    EXPECT_EQ(l1.units[1].address, 102);  // a leading zero is still decimal
+    EXPECT_EQ(l1.units[1].pollMask, 0x81);
     EXPECT_TRUE(l1.units[1].reject53);
     EXPECT_EQ(l1.units[1].faults.Get(FaultKind::WrongLrc), 0.5);
     EXPECT_EQ(l1.units[1].rangeLo, 10.0);

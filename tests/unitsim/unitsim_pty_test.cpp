@@ -395,6 +395,35 @@ TEST(UnitsimPty, TwoUnitsAnswerTheirOwnPollsAndNeverInterleave) {
     }
 }
 
+// ---- pacing and the frame log
+
+TEST(UnitsimPty, PacedLineTakesTheTimeOfItsCharacters) {
+    SimProcess sim({"--line", "COM1:9600", "--unit", "101"});
+    ASSERT_READY(sim);
+    TestPort port(sim.Link("COM1"));
+    const auto start = Clock::now();
+    const auto answer = port.Ask(p::BuildPollRequest(101, 0));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size() + 1, p::kDirectLength);
+    // 131 characters at 10 bits each cannot arrive sooner than 136 ms at 9600 baud.
+    EXPECT_GE(ms, 125);
+}
+
+TEST(UnitsimPty, VerboseLogsEveryFrameWithLineAndUnit) {
+    SimProcess sim({"--unpaced", "--verbose", "--line", "COM2", "--unit", "101,fault=split:1"});
+    ASSERT_READY(sim);
+    TestPort port(sim.Link("COM2"));
+    ASSERT_TRUE(port.Ask(p::BuildStatusRequest(101)));
+    port.Send(p::BuildStatusRequest(7));
+    port.ReadFor(50);
+    EXPECT_EQ(sim.Terminate(), 0);
+    const std::string log = sim.Stderr();
+    EXPECT_NE(log.find("COM2 <- :653269 (unit 101)"), std::string::npos) << log;
+    EXPECT_NE(log.find("COM2 -> :6532FF6A<CR><LF> (unit 101, split)"), std::string::npos) << log;
+    EXPECT_NE(log.find("COM2 <- :0732C7 (no unit 7)"), std::string::npos) << log;
+}
+
 // ---- links and ports as the programs use them
 
 TEST(UnitsimPty, ProgramsOpenTheLinkExclusivelyAgainAndAgain) {

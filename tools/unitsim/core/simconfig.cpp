@@ -17,7 +17,9 @@ bool ParseInt(std::string_view s, long lo, long hi, long& out) {
     if (s.empty()) return false;
     std::string t(s);
     char* end = nullptr;
-    const long v = std::strtol(t.c_str(), &end, 0);
+    // Decimal, or hexadecimal with 0x (masks); a leading zero does not mean octal here.
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+    const long v = std::strtol(t.c_str(), &end, hex ? 16 : 10);
     if (*end != '\0' || v < lo || v > hi) return false;
     out = v;
     return true;
@@ -280,8 +282,8 @@ std::string ParseArguments(const std::vector<std::string>& argsIn, const std::st
         } else if (opt == "--seed") {
             if (!next(v)) return missing;
             char* end = nullptr;
-            out.sim.seed = std::strtoull(v.c_str(), &end, 0);
-            if (v.empty() || *end != '\0') return "bad seed '" + v + "'";
+            out.sim.seed = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || v[0] == '-') return "bad seed '" + v + "'";
         } else if (opt == "--unpaced") {
             out.sim.paced = false;
         } else if (opt == "--fixed") {
