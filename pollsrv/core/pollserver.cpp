@@ -216,7 +216,7 @@ bool PollServer::OpenTerminal(int t) {
     }
     // The speed comes from a pick list; a text that is no number opens at the line's usual speed.
     const int baud = common::TryStrToInt(term.BaudRate).value_or(9600);
-    const bool opened = term.line->Open(common::ResolvePortName(term.COMName), baud);
+    const bool opened = term.line->Open(term.COMName, baud);
     term.handle = opened ? SerialTerminal::Handle::Open : SerialTerminal::Handle::Invalid;
     return opened;
 }

@@ -16,7 +16,7 @@
 
 namespace qv8t::pollsrv::test {
 
-// One port of the machine, keyed by its device name.
+// One port of the machine, keyed by the name the server opens it by.
 struct FakePort {
     bool heldElsewhere = false;  // another program has it open
     bool openHere = false;
@@ -29,7 +29,7 @@ struct FakePort {
 
 class FakePorts : public common::SerialLineFactory {
 public:
-    FakePort& Port(const QString& comName) { return ports_[common::ResolvePortName(comName)]; }
+    FakePort& Port(const QString& comName) { return ports_[comName]; }
     std::unique_ptr<common::SerialLine> Create() override;
 
 private:
