@@ -110,7 +110,7 @@ ShapedFrame ShapeFrame(const std::string& frame, const std::vector<FaultKind>& f
     return out;
 }
 
-std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error) {
+std::optional<FaultChoice> ParseFaultOption(std::string_view text, std::string& error) {
     const auto colon = text.find(':');
     const std::string_view name = text.substr(0, colon);
     auto kind = FaultFromName(name);
@@ -136,7 +136,7 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
             return std::nullopt;
         }
     }
-    return FaultSpec{*kind, share};
+    return FaultChoice{*kind, share};
 }
 
 }  // namespace qv8t::unitsim

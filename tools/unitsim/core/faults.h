@@ -68,10 +68,10 @@ ShapedFrame ShapeFrame(const std::string& frame, const std::vector<FaultKind>& f
                        int splitPauseMs);
 
 // "lrc", "lrc:0.25", "lrc:25%" -> kind and share; nullopt with `error` set otherwise.
-struct FaultSpec {
+struct FaultChoice {
     FaultKind kind;
     double share;
 };
-std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error);
+std::optional<FaultChoice> ParseFaultOption(std::string_view text, std::string& error);
 
 }  // namespace qv8t::unitsim

@@ -69,7 +69,7 @@ bool ParseChannels(std::string_view s, std::uint8_t& mask) {
 }
 
 // "CH:STATE" where CH is a channel list as above.
-bool ParseStateSpec(std::string_view s, std::uint8_t& mask, std::uint8_t& state) {
+bool ParseStateOption(std::string_view s, std::uint8_t& mask, std::uint8_t& state) {
     const auto colon = s.find(':');
     long v = 0;
     if (colon == std::string_view::npos || !ParseChannels(s.substr(0, colon), mask) ||
@@ -87,8 +87,8 @@ bool ParseSeconds(std::string_view s, int& ms) {
     return true;
 }
 
-std::string ParseUnitSpec(std::string_view spec, UnitOptions& u) {
-    const auto items = Split(spec, ',');
+std::string ParseUnitOption(std::string_view text, UnitOptions& u) {
+    const auto items = Split(text, ',');
     long addr = 0;
     if (!ParseInt(items[0], 1, 254, addr)) {
         return "bad unit address '" + std::string(items[0]) + "' (1..254)";
@@ -122,7 +122,7 @@ std::string ParseUnitSpec(std::string_view spec, UnitOptions& u) {
             u.pollMask = static_cast<std::uint8_t>(m);
         } else if (key == "state") {
             std::uint8_t mask = 0, state = 0;
-            if (!ParseStateSpec(value, mask, state)) return bad + " (state=CH:STATE, e.g. state=2:4)";
+            if (!ParseStateOption(value, mask, state)) return bad + " (state=CH:STATE, e.g. state=2:4)";
             for (int c = 0; c < 8; ++c) {
                 if (mask & (1u << c)) u.states[c] = state;
             }
@@ -149,7 +149,7 @@ std::string ParseUnitSpec(std::string_view spec, UnitOptions& u) {
             u.imagePath = std::string(value);
         } else if (key == "fault") {
             std::string error;
-            auto f = ParseFaultSpec(value, error);
+            auto f = ParseFaultOption(value, error);
             if (!f) return error;
             u.faults.Set(f->kind, f->share);
         } else {
@@ -159,9 +159,9 @@ std::string ParseUnitSpec(std::string_view spec, UnitOptions& u) {
     return {};
 }
 
-std::string ParseLineSpec(std::string_view spec, LineOptions& line) {
-    const auto colon = spec.find(':');
-    const std::string_view name = spec.substr(0, colon);
+std::string ParseLineOption(std::string_view text, LineOptions& line) {
+    const auto colon = text.find(':');
+    const std::string_view name = text.substr(0, colon);
     long n = 0;
     if (name.size() < 4 || name.substr(0, 3) != "COM" || !ParseInt(name.substr(3), 1, 255, n) ||
         name[3] == '0') {
@@ -170,8 +170,8 @@ std::string ParseLineSpec(std::string_view spec, LineOptions& line) {
     line.name = std::string(name);
     if (colon != std::string_view::npos) {
         long baud = 0;
-        if (!ParseInt(spec.substr(colon + 1), 50, 4000000, baud)) {
-            return "bad speed in '" + std::string(spec) + "'";
+        if (!ParseInt(text.substr(colon + 1), 50, 4000000, baud)) {
+            return "bad speed in '" + std::string(text) + "'";
         }
         line.baud = static_cast<int>(baud);
     }
@@ -259,18 +259,18 @@ std::string ParseArguments(const std::vector<std::string>& argsIn, const std::st
         } else if (opt == "--line") {
             if (!next(v)) return missing;
             LineConfig line;
-            if (auto e = ParseLineSpec(v, line.options); !e.empty()) return e;
+            if (auto e = ParseLineOption(v, line.options); !e.empty()) return e;
             out.lines.push_back(std::move(line));
         } else if (opt == "--unit") {
             if (!next(v)) return missing;
             if (out.lines.empty()) return "--unit " + v + " comes before any --line";
             UnitOptions u;
-            if (auto e = ParseUnitSpec(v, u); !e.empty()) return e;
+            if (auto e = ParseUnitOption(v, u); !e.empty()) return e;
             out.lines.back().units.push_back(std::move(u));
         } else if (opt == "--fault") {
             if (!next(v)) return missing;
             std::string error;
-            auto f = ParseFaultSpec(v, error);
+            auto f = ParseFaultOption(v, error);
             if (!f) return error;
             (out.lines.empty() ? allLines : out.lines.back().options.faults).Set(f->kind, f->share);
         } else if (opt == "--reject53") {
@@ -417,7 +417,7 @@ std::string ApplyCommand(std::string_view command, const std::vector<SimLine*>& 
             set.ClearAll();
         } else {
             std::string error;
-            auto f = ParseFaultSpec(w[2], error);
+            auto f = ParseFaultOption(w[2], error);
             if (!f) return "error: " + error;
             set.Set(f->kind, f->share);
         }
@@ -426,7 +426,7 @@ std::string ApplyCommand(std::string_view command, const std::vector<SimLine*>& 
     if (!unit) return "error: " + cmd + " needs LINE/ADDR";
     if (cmd == "state") {
         std::uint8_t mask = 0, state = 0;
-        if (!ParseStateSpec(w[2], mask, state)) return "error: expected CH:STATE";
+        if (!ParseStateOption(w[2], mask, state)) return "error: expected CH:STATE";
         for (std::uint8_t c = 0; c < 8; ++c) {
             if (mask & (1u << c)) unit->SetChannelState(c, state);
         }
