@@ -1,6 +1,7 @@
 // pollsrv: the polling server. `pollsrv --provision ...` writes a first configuration instead.
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTextStream>
@@ -10,11 +11,15 @@
 
 #include "core/pollserver.h"
 #include "core/provision.h"
+#include "core/tcprelay.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/qtprompt.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
+#include "ui/taboutbox.h"
+#include "ui/tcpiptab.h"
 #include "ui/tformmain.h"
+#include "ui/trayshell.h"
 
 namespace {
 
@@ -34,8 +39,8 @@ bool ModalAllowed() {
 
 // `--screenshot DIR`: after a few seconds of work, save each tab of the window as a picture and
 // end. Used to look at the window without a desktop.
-void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, const QString& dir, int delayMs) {
-    QTimer::singleShot(delayMs, &window, [&window, dir] {
+void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, QMenu& trayMenu, const QString& dir, int delayMs) {
+    QTimer::singleShot(delayMs, &window, [&window, &trayMenu, dir] {
         QDir().mkpath(dir);
         QTabWidget* tabs = window.MainPageControl();
         for (int i = 0; i < tabs->count(); ++i) {
@@ -44,6 +49,11 @@ void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, const QString& dir, i
             window.grab().save(QDir(dir).filePath(QStringLiteral("pollsrv-tab%1.png").arg(i + 1)));
         }
         tabs->setCurrentIndex(0);
+        // The tray menu as it pops up (a desktop without a notification area cannot show it).
+        trayMenu.popup(window.mapToGlobal(QPoint(60, 60)));
+        QApplication::processEvents();
+        trayMenu.grab().save(QDir(dir).filePath(QStringLiteral("pollsrv-traymenu.png")));
+        trayMenu.hide();
         QApplication::quit();
     });
 }
@@ -75,16 +85,24 @@ int main(int argc, char** argv) {
     qv8t::common::SystemClock clock;
     qv8t::common::QtPrompt prompt(kAppTitle);
     qv8t::pollsrv::PollServer core(store, lines, prompt, clock);
+    qv8t::pollsrv::TcpRelay relay(&store, &prompt);
+    core.SetRelaySink(&relay);
+    QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
 
-    if (const auto failure = core.Start()) {
+    if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
         std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
         if (ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, *failure);
         return 1;
     }
 
     qv8t::pollsrv::TFormMain window(core);
+    qv8t::pollsrv::TcpIpTab::Install(window.TcpIpTab(), relay, core.PortText());
+    qv8t::pollsrv::TAboutBox about;
+    qv8t::pollsrv::TrayShell shell(&window, &about);
+    QObject::connect(&core, &qv8t::pollsrv::PollServer::linkIndicatorChanged, &shell,
+                     &qv8t::pollsrv::TrayShell::SetLinkIndicator);
     window.StartTimers();
     window.show();
-    if (!screenshotDir.isEmpty()) ScheduleScreenshots(window, screenshotDir, screenshotDelay);
+    if (!screenshotDir.isEmpty()) ScheduleScreenshots(window, *shell.PopupMenu1, screenshotDir, screenshotDelay);
     return app.exec();
 }

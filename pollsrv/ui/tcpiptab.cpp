@@ -52,6 +52,14 @@ TcpIpTab::TcpIpTab(TcpRelay& relay, const QString& portText, QWidget* parent)
     connect(btnSaveTcpSettings, &QPushButton::clicked, this, &TcpIpTab::btnSaveTcpSettingsClick);
 }
 
+TcpIpTab* TcpIpTab::Install(QWidget* page, TcpRelay& relay, const QString& portText) {
+    auto* tab = new TcpIpTab(relay, portText, page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tab);
+    return tab;
+}
+
 void TcpIpTab::btnSaveTcpSettingsClick() { relay_.btnSaveTcpSettingsClick(txtTCP_PORT->text()); }
 
 }  // namespace qv8t::pollsrv

@@ -19,6 +19,8 @@ class TcpIpTab : public QWidget {
 public:
     // portText is the TCP_IP_Port text read at start-up.
     TcpIpTab(TcpRelay& relay, const QString& portText, QWidget* parent = nullptr);
+    // Fills the main window's empty "TCP/IP" page with the tab's contents.
+    static TcpIpTab* Install(QWidget* page, TcpRelay& relay, const QString& portText);
 
     QLineEdit* txtTCP_PORT;
     QPushButton* btnSaveTcpSettings;
