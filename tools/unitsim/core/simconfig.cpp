@@ -362,16 +362,18 @@ Options:
   --fault KIND[:SHARE]  a fault on the last --line, or on every line when given before any
                         --line. SHARE is a fraction (0.25) or percentage (25%), default 1.
       lrc        the frame's LRC is wrong
-      lowercase  hex letters in lower case
+      lowercase  hex letters in lower case (a frame without A..F stays as it is)
       silence    no answer
       split      the frame in pieces with pauses; CR and LF in separate writes
       noise      stray bytes (never ':') before the frame
       overlong   ':' and 700 characters without CR LF before the frame
       colon      the frame breaks off half-way and starts again with ':'
+                 (after noise, overlong and colon the whole frame still follows)
   --split-pause MS      pause between the pieces of a split frame (default 150)
   --reject53            every unit rejects code 53
   --seed N              seed of the values and of the fault draws (default 1)
-  --fixed               values frozen (the same bytes on every run), unit clocks frozen
+  --fixed               values frozen (the same bytes on every run); unit clocks stand at
+                        --clock, or 2026-01-01 12:00:00, until code 77 sets them
   --clock "YYYY-MM-DD hh:mm:ss"   what the unit clocks show at start (default: host clock)
   --unpaced             write at once instead of at the line speed
   --verbose, -v         print every frame received and sent (standard error)
@@ -380,7 +382,7 @@ Options:
 
 While running, standard input takes commands (one per line):
   fault COM1[/ADDR] KIND[:SHARE]     fault COM1[/ADDR] none
-  state COM1/ADDR CH:STATE           active COM1/ADDR on|off
+  state COM1/ADDR CH:STATE           active COM1/ADDR on|off           quit
 
 Examples:
   unitsim --port-dir /tmp/qv8t-ports --line COM1 --unit 101
@@ -388,6 +390,10 @@ Examples:
           --line COM2:19200 --unit 103,quantity=density,state=2:2 --fault split:0.1
   unitsim --unpaced --fixed --line COM1 --unit 101,form=direct63 --unit 102,form=packed58
   unitsim --line COM3 --unit 225,image=/tmp/vuz225.bin --reject53 --verbose
+  unitsim --config tools/unitsim/demo.conf
+
+What the units send while no program reads the port waits in the terminal (about 4 KB) and
+is dropped when that is full, as on a real port.
 )";
 }
 
