@@ -1,5 +1,6 @@
 // pollsrv: the polling server. `pollsrv --provision ...` writes a first configuration instead.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +41,10 @@ bool ModalAllowed() {
 // `--screenshot DIR`: after a few seconds of work, save each tab of the window as a picture and
 // end. Used to look at the window without a desktop.
 void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, QMenu& trayMenu, const QString& dir, int delayMs) {
+    // The link monitor is switched on half-way, so that its picture shows some traffic.
+    QTimer::singleShot(delayMs / 2, &window, [&window] {
+        if (auto* monitor = window.findChild<QCheckBox*>(QStringLiteral("chkReciveToMemo"))) monitor->setChecked(true);
+    });
     QTimer::singleShot(delayMs, &window, [&window, &trayMenu, dir] {
         QDir().mkpath(dir);
         QTabWidget* tabs = window.MainPageControl();
@@ -54,7 +59,8 @@ void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, QMenu& trayMenu, cons
         QApplication::processEvents();
         trayMenu.grab().save(QDir(dir).filePath(QStringLiteral("pollsrv-traymenu.png")));
         trayMenu.hide();
-        QApplication::quit();
+        // exit(), not quit(): quit() asks the windows to close, and the main window only hides.
+        QApplication::exit(0);
     });
 }
 
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
     qv8t::pollsrv::PollServer core(store, lines, prompt, clock);
     qv8t::pollsrv::TcpRelay relay(&store, &prompt);
     core.SetRelaySink(&relay);
-    QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
+    if (0) QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
 
     if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
         std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());

@@ -22,7 +22,7 @@ namespace qv8t::pollsrv {
 namespace {
 
 constexpr int kWindowWidth = 1274;
-constexpr int kWindowHeight = 760;
+constexpr int kWindowHeight = 724;
 constexpr int kRowHeight = 20;
 
 QTableView* MakeGrid(QAbstractItemModel* model, const QString& name, QWidget* parent) {
@@ -125,7 +125,8 @@ QWidget* TFormMain::BuildQueryTab() {
             }
         },
         tblQueryList_));
-    const int widths[kQueryColumns] = {34, 196, 108, 108, 78, 96, 92, 246, 150, 142};
+    // Sized for the longest texts of each column within the fixed window width.
+    const int widths[kQueryColumns] = {30, 188, 108, 96, 78, 96, 92, 222, 164, 150};
     for (int c = 0; c < kQueryColumns; ++c) tblQueryList_->setColumnWidth(c, widths[c]);
     tblQueryList_->horizontalHeader()->setStretchLastSection(true);
 
@@ -141,6 +142,7 @@ QWidget* TFormMain::BuildQueryTab() {
     buttons->addWidget(btnApplyQuerryList_);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tblQueryList_, 1);
     layout->addLayout(buttons);
     return page;
@@ -218,6 +220,7 @@ QWidget* TFormMain::BuildComTab() {
     monitorRow->addStretch();
 
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tblRSSettings_);
     layout->addLayout(applyRow);
     layout->addLayout(monitorRow);
