@@ -169,10 +169,10 @@ int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {
                                                  "channel;timeout, terminal=T;COMName;speed;data;stop;parity."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption row(QStringLiteral("row"), QStringLiteral("One row, as in the seed file (repeatable)."),
-                                 QStringLiteral("SPEC"));
+                                 QStringLiteral("FIELDS"));
     const QCommandLineOption terminal(QStringLiteral("terminal"),
                                       QStringLiteral("One terminal, as in the seed file (repeatable)."),
-                                      QStringLiteral("SPEC"));
+                                      QStringLiteral("FIELDS"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOptions({provision, force, configDir, port, from, row, terminal, help});
@@ -208,14 +208,14 @@ int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
     }
     if (parser.isSet(port)) config.TCP_IP_Port = parser.value(port).trimmed();
-    for (const QString& spec : parser.values(row)) {
-        if (auto e = ApplyProvisionLine(config, QStringLiteral("row=") + spec)) {
+    for (const QString& fields : parser.values(row)) {
+        if (auto e = ApplyProvisionLine(config, QStringLiteral("row=") + fields)) {
             err << *e << Qt::endl;
             return 2;
         }
     }
-    for (const QString& spec : parser.values(terminal)) {
-        if (auto e = ApplyProvisionLine(config, QStringLiteral("terminal=") + spec)) {
+    for (const QString& fields : parser.values(terminal)) {
+        if (auto e = ApplyProvisionLine(config, QStringLiteral("terminal=") + fields)) {
             err << *e << Qt::endl;
             return 2;
         }

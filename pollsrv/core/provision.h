@@ -52,8 +52,8 @@ bool HasConfiguration(const common::SettingsStore& store);
 
 void WriteConfiguration(common::SettingsStore& store, const FirstConfiguration& config);
 
-// `pollsrv --provision [--force] [--config-dir DIR] [--port N] [--from FILE] [--row SPEC]...
-// [--terminal SPEC]...`; `args` starts with the program name. Exit status: 0 written,
+// `pollsrv --provision [--force] [--config-dir DIR] [--port N] [--from FILE] [--row FIELDS]...
+// [--terminal FIELDS]...`; `args` starts with the program name. Exit status: 0 written,
 // 1 a configuration exists (nothing written), 2 bad arguments or values (nothing written).
 int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err);
 
