@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     qv8t::pollsrv::PollServer core(store, lines, prompt, clock);
     qv8t::pollsrv::TcpRelay relay(&store, &prompt);
     core.SetRelaySink(&relay);
-    if (0) QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
+    QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
 
     if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
         std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
