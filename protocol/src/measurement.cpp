@@ -110,10 +110,11 @@ Bytes BuildRelayedFromDirect(ByteView answer, std::uint8_t rowIndex, const Clock
     if (!IsMeasurement(answer, AnswerForm::Direct)) return {};
     const std::uint8_t state = answer[3];
     Bytes r = RelayedFrame(state, rowIndex, clock, name);
-    // The answer's own bytes go where they are, up to the clock block of the relayed form; its
-    // LRC is not data and is not carried. What it does not carry stays 0.
+    // The answer is copied as it is (a short one's LRC lands among the unit data, as it always
+    // has), up to the clock block of the relayed form. What it does not carry stays 0, never a
+    // byte of an earlier message.
     const std::size_t carried =
-        std::min(answer.size() - 1, state == kStateValid ? kRelayedMeasurementClock : kRelayedStateClock);
+        std::min(answer.size(), state == kStateValid ? kRelayedMeasurementClock : kRelayedStateClock);
     std::copy_n(answer.begin() + 2, carried - 2, r.begin() + 2);
     r[4] = rowIndex;
     return r;

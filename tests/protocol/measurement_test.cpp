@@ -147,10 +147,11 @@ TEST(Measurement, DirectToRelayed) {
     EXPECT_EQ(BuildRelayedFromDirect(Answer(63, 0), kRow, kServerClock, kName), measurement);
     EXPECT_EQ(BuildRelayedFromDirect(Answer(69, 0), kRow, kServerClock, kName), measurement);
 
-    // A 12-byte answer with state 0: what it does not carry (its LRC included) is zero.
-    const Bytes shortMeasurement = Cat({{0xFF, kCodeMeasurement, 2, 0, kRow}, Range(5, 10), Bytes(51, 0),
-                                        ClockBytes(kServerClock), kNameBytes});
-    EXPECT_EQ(BuildRelayedFromDirect(Answer(12, 0), kRow, kServerClock, kName), shortMeasurement);
+    // A 12-byte answer with state 0: its bytes (the LRC at 11 included) are carried, the rest is zero.
+    const Bytes shortAnswer = Answer(12, 0);
+    const Bytes shortMeasurement = Cat({{0xFF, kCodeMeasurement, 2, 0, kRow}, Range(5, 10), {shortAnswer[11]},
+                                        Bytes(50, 0), ClockBytes(kServerClock), kNameBytes});
+    EXPECT_EQ(BuildRelayedFromDirect(shortAnswer, kRow, kServerClock, kName), shortMeasurement);
 
     const Bytes state = Cat({{0xFF, kCodeMeasurement, 2, 1, kRow}, ClockBytes(kServerClock), kNameBytes});
     for (std::size_t n : {6u, 12u, 63u, 69u}) {
