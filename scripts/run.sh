@@ -1,12 +1,131 @@
 #!/usr/bin/env bash
-# Runs the QV8T system on this machine. For now it only installs the packages and builds;
-# the demo (simulated units, polling server, display client) is not assembled yet.
+# Runs the QV8T demo on this machine: simulated field units on pseudo-terminals and the polling
+# server, with a configuration of the demo's own in .demo/ (never the user's settings).
+#
+#   scripts/run.sh                        build, then run the demo
+#   QV8T_DEMO_PORT=5001 scripts/run.sh    another TCP port for the relay (default 5000)
+#   QV8T_BUILD_DIR=out scripts/run.sh     another build folder (default build)
+#
+# Display clients connect to 127.0.0.1:<port>. Without a display the server runs on a virtual
+# one (Xvfb). Ctrl-C, or "Выключить программу" in the server's tray menu, ends the demo; the
+# programs it started are stopped and their port links removed. .demo/ keeps the configuration
+# (rewritten on every run) and the programs' logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2
+BUILD_DIR="${QV8T_BUILD_DIR:-build}"
+DEMO_DIR="$PWD/.demo"
+PORT="${QV8T_DEMO_PORT:-5000}"
 
-echo "QV8T is built in build/, but the demo is not assembled yet: nothing was started." >&2
-exit 2
+scripts/install-deps.sh
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR" -j2 --target pollsrv unitsim
+
+UNITSIM="$BUILD_DIR/tools/unitsim/unitsim"
+POLLSRV="$BUILD_DIR/pollsrv/pollsrv"
+
+export QV8T_CONFIG_DIR="$DEMO_DIR/config"
+export QV8T_PORT_DIR="$DEMO_DIR/ports"
+mkdir -p "$QV8T_CONFIG_DIR" "$QV8T_PORT_DIR"
+
+# Every program runs in a process group of its own, so stopping it also stops what it started
+# (xvfb-run's X server).
+started=()
+stop_all() {
+  local pid
+  for pid in "${started[@]}"; do
+    kill -TERM -- "-$pid" 2>/dev/null || true
+  done
+  for pid in "${started[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  started=()
+  # unitsim removes its links when it ends; whatever a killed one left goes too.
+  find "$QV8T_PORT_DIR" -maxdepth 1 -type l -name 'COM*' -delete 2>/dev/null || true
+  rmdir "$QV8T_PORT_DIR" 2>/dev/null || true
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+say() { echo "run.sh: $*" >&2; }
+
+# --- The field units. The server reads about 100 characters a second from each line, so each
+# line carries less than that: polled units answer one poll at a time, active ones report every
+# few seconds.
+start_units() {
+  local units=(
+    # COM1, terminal 1, polled: moisture in the long direct form with the unit's clock; a
+    # packed unit measuring density whose channel 1 has lost its sensor.
+    --line COM1
+    --unit 101,form=direct69,channels=0-1
+    --unit 102,form=packed64,quantity=density,channels=0-1,state=1:2
+    # COM2, terminal 2, polled: direct without clock (the server stamps the time), packed
+    # without clock; now and then a damaged answer (red blink).
+    --line COM2
+    --unit 103,form=direct63,quantity=density,channels=0-1
+    --unit 104,form=packed58,channels=0,range=8:22
+    --fault lrc:0.03
+    # COM3, terminal 3: units that report unasked, the short state form and the packed form.
+    --line COM3
+    --unit 106,form=direct12,channels=0,active=3
+    --unit 107,form=packed64,channels=0,active=5
+  )
+  setsid "$UNITSIM" "${units[@]}" >"$DEMO_DIR/unitsim.out" 2>"$DEMO_DIR/unitsim.log" </dev/null &
+  started+=("$!")
+  local i
+  for i in $(seq 100); do
+    if grep -q '^ready' "$DEMO_DIR/unitsim.out" 2>/dev/null; then
+      say "units: $(head -n1 "$DEMO_DIR/unitsim.out")"
+      return 0
+    fi
+    kill -0 "${started[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  say "unitsim did not start:"
+  cat "$DEMO_DIR/unitsim.log" >&2
+  return 1
+}
+
+# --- The server's configuration: row = N;name;terminal;regime;unit address;unit channel;time-out,
+# terminal = T;COM name. Rows not named here are "Не подключен".
+write_server_config() {
+  "$POLLSRV" --provision --force --config-dir "$QV8T_CONFIG_DIR" --port "$PORT" \
+    --row "1;Сушилка 1;Терминал1;По запросу;101;0;5" \
+    --row "2;Сушилка 2;Терминал1;По запросу;101;1;5" \
+    --row "3;Бункер;Терминал1;По запросу;102;0;5" \
+    --row "4;Бункер, датчик 2;Терминал1;По запросу;102;1;5" \
+    --row "5;Плотность 1;Терминал2;По запросу;103;0;5" \
+    --row "6;Плотность 2;Терминал2;По запросу;103;1;5" \
+    --row "7;Смеситель;Терминал2;По запросу;104;0;5" \
+    --row "8;Резерв (нет ЖТР);Терминал2;По запросу;105;0;3" \
+    --row "9;Транспортер;Терминал3;Активный БО;106;0;10" \
+    --row "10;Элеватор;Терминал3;Активный БО;107;0;12" \
+    --terminal "1;COM1;9600" --terminal "2;COM2;9600" --terminal "3;COM3;9600" >&2
+}
+
+# --- The polling server; on a virtual display when there is no real one.
+start_server() {
+  local run=("$POLLSRV")
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    say "no display: pollsrv runs on a virtual one (Xvfb); its window cannot be seen"
+    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$POLLSRV")
+  fi
+  setsid "${run[@]}" >"$DEMO_DIR/pollsrv.log" 2>&1 </dev/null &
+  started+=("$!")
+  server_pid="$!"
+}
+
+start_units
+write_server_config
+start_server
+say "pollsrv relays the measurements on TCP port $PORT (configuration in $QV8T_CONFIG_DIR)"
+say "Ctrl-C stops the demo"
+
+status=0
+wait "$server_pid" || status=$?
+if [ "$status" -ne 0 ]; then
+  say "pollsrv ended with status $status:"
+  tail -n 20 "$DEMO_DIR/pollsrv.log" >&2
+fi
+exit "$status"

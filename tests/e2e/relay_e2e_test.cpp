@@ -1,0 +1,457 @@
+// The relay end to end: the real unitsim plays the units on pseudo-terminals, the real pollsrv
+// (headless, configured with its own --provision) polls them, and TCP clients on loopback get
+// what it relays. What the units sent and received is read from unitsim's --verbose log. Every
+// wait is bounded.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "qv8t/common/text1251.h"
+#include "qv8t/protocol/frame.h"
+#include "qv8t/protocol/measurement.h"
+
+namespace p = qv8t::protocol;
+
+namespace {
+
+bool RunUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void Pause(int ms) {
+    RunUntil([] { return false; }, ms);
+}
+
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+// The frame text as it travels (":" + hex + CR LF) for a message without its LRC.
+QByteArray Frame(const p::Bytes& message) {
+    const std::string f = p::EncodeFrame(message);
+    return QByteArray(f.data(), qsizetype(f.size()));
+}
+
+p::Bytes Decode(const QByteArray& frame) {
+    QByteArray text = frame;
+    if (text.startsWith(':')) text.remove(0, 1);
+    if (text.endsWith("\r\n")) text.chop(2);
+    return p::DecodeFrame(text.toStdString()).bytes;
+}
+
+// One frame in unitsim's log: "[ time] COM1 -> :0534...<CR><LF> (unit 5)" (sent by a unit) or
+// "[ time] COM1 <- :053400C7 (unit 5)" (received by a unit).
+struct LogFrame {
+    QString line;
+    bool sent;
+    QByteArray text;  // ":" + hex + CR LF
+    qsizetype at;     // offset in the log, to tell before from after
+};
+
+class Simulator {
+public:
+    bool Start(const QString& portDir, const QStringList& args) {
+        process_.setProgram(QStringLiteral(UNITSIM_PATH));
+        process_.setArguments(QStringList{"--port-dir", portDir, "--verbose"} + args);
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        return RunUntil(
+            [this] {
+                out_ += process_.readAllStandardOutput();
+                return out_.startsWith("ready") || process_.state() == QProcess::NotRunning;
+            },
+            10000) &&
+               out_.startsWith("ready");
+    }
+    ~Simulator() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+    }
+
+    const QByteArray& Log() {
+        log_ += process_.readAllStandardError();
+        return log_;
+    }
+
+    // Frames of `line` from log offset `from` on.
+    QList<LogFrame> Frames(const QString& line, bool sent, qsizetype from = 0) {
+        static const QRegularExpression re(QStringLiteral(R"((COM\d+) (->|<-) :([0-9A-F]*)(<CR><LF>)? \(unit)"));
+        QList<LogFrame> frames;
+        const QString log = QString::fromLatin1(Log());
+        for (auto it = re.globalMatch(log, from); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(1) != line || (m.captured(2) == QLatin1String("->")) != sent) continue;
+            frames.append({line, sent, ":" + m.captured(3).toLatin1() + "\r\n", m.capturedStart()});
+        }
+        return frames;
+    }
+
+    // The answers a unit sent, decoded and keyed by its channel (byte 4 of a direct answer,
+    // byte 2 of a packed one), each kept as the set of distinct texts.
+    std::map<int, std::set<QByteArray>> Answers(const QString& line, int unit) {
+        std::map<int, std::set<QByteArray>> answers;
+        for (const LogFrame& f : Frames(line, true)) {
+            const p::Bytes m = Decode(f.text);
+            if (m.size() < 5 || m[0] != unit || m[1] != 52) continue;
+            const bool packed = p::ClassifyAnswer(m.size()) == p::AnswerForm::Packed;
+            answers[packed ? m[2] : m[4]].insert(f.text);
+        }
+        return answers;
+    }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+    QByteArray log_;
+};
+
+class Server {
+public:
+    Server() {
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("QT_QPA_PLATFORM", "offscreen");
+        env_.insert("QV8T_NO_MODAL", "1");
+    }
+    ~Server() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+    }
+
+    // pollsrv --provision with rows "N;name;terminal;regime;address;channel;timeout" and
+    // terminals "T;COMn"; empty on success, else what it said.
+    QString Provision(const QString& configDir, quint16 port, const QStringList& rows, const QStringList& terminals) {
+        QStringList args{"--provision", "--config-dir", configDir, "--port", QString::number(port)};
+        for (const QString& r : rows) args << "--row" << r;
+        for (const QString& t : terminals) args << "--terminal" << t;
+        QProcess provision;
+        provision.start(QStringLiteral(POLLSRV_PATH), args);
+        if (!provision.waitForFinished(15000)) return "provisioning did not end";
+        if (provision.exitCode() != 0) return QString::fromLocal8Bit(provision.readAllStandardError());
+        return {};
+    }
+
+    void Start(const QString& configDir, const QString& portDir) {
+        env_.insert("QV8T_CONFIG_DIR", configDir);
+        env_.insert("QV8T_PORT_DIR", portDir);
+        process_.setProcessEnvironment(env_);
+        process_.start(QStringLiteral(POLLSRV_PATH), {});
+    }
+    QProcess& Process() { return process_; }
+
+private:
+    QProcessEnvironment env_;
+    QProcess process_;
+};
+
+class Client {
+public:
+    // Retries until the server listens (it starts listening during its start-up).
+    bool Connect(quint16 port, Server& server) {
+        return RunUntil(
+            [&] {
+                if (socket_.state() == QAbstractSocket::ConnectedState) return true;
+                if (server.Process().state() == QProcess::NotRunning) return true;  // give up early
+                if (socket_.state() == QAbstractSocket::UnconnectedState) socket_.connectToHost(QHostAddress::LocalHost, port);
+                socket_.waitForConnected(100);
+                return socket_.state() == QAbstractSocket::ConnectedState;
+            },
+            15000) &&
+               socket_.state() == QAbstractSocket::ConnectedState;
+    }
+    const QByteArray& Received() {
+        received_ += socket_.readAll();
+        return received_;
+    }
+    // Complete frames received so far, CR LF included.
+    QList<QByteArray> Frames() {
+        QList<QByteArray> frames;
+        const QByteArray& all = Received();
+        for (qsizetype at = 0, end; (end = all.indexOf("\r\n", at)) >= 0; at = end + 2) {
+            frames.append(all.mid(at, end + 2 - at));
+        }
+        return frames;
+    }
+    void Send(const QByteArray& text) {
+        socket_.write(text);
+        socket_.flush();
+    }
+
+private:
+    QTcpSocket socket_;
+    QByteArray received_;
+};
+
+struct Dirs {
+    QTemporaryDir ports, config;
+    bool Valid() const { return ports.isValid() && config.isValid(); }
+};
+
+p::ClockBlock kUnitClock{7, 6, 5, 4, 3, 26};  // --clock "2026-03-04 05:06:07"
+
+QDateTime ClockTime(const p::ClockBlock& c) {
+    return QDateTime(QDate(2000 + c.year, c.month, c.day), QTime(c.hour, c.minute, c.second));
+}
+
+}  // namespace
+
+// Every answer form on three lines: what a client gets is the unit's answer in the relayed form,
+// byte for byte, named by its row; two clients get the same stream.
+TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
+    Dirs dirs;
+    ASSERT_TRUE(dirs.Valid());
+    Simulator sim;
+    ASSERT_TRUE(sim.Start(dirs.ports.path(),
+                          {"--unpaced", "--fixed", "--clock", "2026-03-04 05:06:07",
+                           "--line", "COM1", "--unit", "5,form=direct63,channels=0",
+                           "--unit", "6,form=packed64,channels=0",
+                           "--line", "COM2", "--unit", "7,form=direct69,channels=0-1,state=1:2",
+                           "--unit", "8,form=packed58,channels=0",
+                           "--line", "COM3", "--unit", "10,form=direct63,channels=0,state=0:1",
+                           // Alone on its line: the server re-opens a line before each poll,
+                           // which discards what it has not read yet.
+                           "--line", "COM4", "--unit", "9,form=direct12,channels=0,active=2"}))
+        << sim.Log().toStdString();
+
+    struct Row {
+        int row;
+        QString name;
+        QString line;  // the unit's line, terminal = its number
+        bool active;
+        int unit, channel;
+        int decodedLength;  // of the relayed frame, LRC included
+        bool unitClock;
+    };
+    const Row rows[] = {
+        {1, "Склад №1 длинное имя", "COM1", false, 5, 0, 79, false},  // direct 63: server clock; long name
+        {2, "Бункер", "COM1", false, 6, 0, 79, true},                  // packed 64
+        {3, "Линия3", "COM2", false, 7, 1, 22, true},                  // state 2, short answer with clock
+        {4, "Линия4", "COM2", false, 7, 0, 79, true},                  // direct 69
+        {5, "Плотность", "COM2", false, 8, 0, 79, false},              // packed 58: server clock
+        {6, "Актив", "COM4", true, 9, 0, 79, true},                    // direct 12 in state 0, unasked
+        {7, "Ждёт", "COM3", false, 10, 0, 22, false},                  // state 1 without clock
+    };
+    QStringList rowSpecs;
+    for (const Row& r : rows) {
+        rowSpecs << QStringLiteral("%1;%2;Терминал%3;%4;%5;%6;%7")
+                        .arg(r.row)
+                        .arg(r.name, r.line.mid(3), r.active ? "Активный БО" : "По запросу")
+                        .arg(r.unit)
+                        .arg(r.channel)
+                        .arg(r.active ? 10 : 5);
+    }
+    const quint16 port = FreePort();
+    Server server;
+    ASSERT_EQ(server.Provision(dirs.config.path(), port, rowSpecs, {"1;COM1", "2;COM2", "3;COM3", "4;COM4"}), QString());
+    const QDateTime started = QDateTime::currentDateTime();
+    server.Start(dirs.config.path(), dirs.ports.path());
+    Client first, second;
+    ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+    ASSERT_TRUE(second.Connect(port, server));
+
+    // Until every row has been relayed at least once.
+    const auto rowsSeen = [&] {
+        std::set<int> seen;
+        for (const QByteArray& f : first.Frames()) seen.insert(p::ByteAt(Decode(f), 4));
+        return seen;
+    };
+    ASSERT_TRUE(RunUntil([&] { return rowsSeen().size() >= std::size(rows); }, 45000)) << [&] {
+        std::string seen = "row indices seen:";
+        for (int r : rowsSeen()) seen += " " + std::to_string(r);
+        return seen + "\n" + sim.Log().toStdString();
+    }();
+    const QDateTime finished = QDateTime::currentDateTime();
+    const QList<QByteArray> frames = first.Frames();
+
+    for (const QByteArray& frame : frames) {
+        SCOPED_TRACE(frame.toStdString());
+        const p::Bytes got = Decode(frame);
+        ASSERT_TRUE(frame.startsWith(':') && frame.endsWith("\r\n"));
+        ASSERT_TRUE(p::DecodeFrame(frame.mid(1, frame.size() - 3).toStdString()).intact);
+        const auto row = std::find_if(std::begin(rows), std::end(rows), [&](const Row& r) { return r.row - 1 == got[4]; });
+        ASSERT_NE(row, std::end(rows)) << "a frame for a row not in use";
+        ASSERT_EQ(int(got.size()), row->decodedLength);
+
+        // The unit's answer (--fixed: the same bytes every time).
+        const auto answers = sim.Answers(row->line, row->unit)[row->channel];
+        ASSERT_EQ(answers.size(), 1u);
+        const p::Bytes answer = Decode(*answers.begin());
+
+        p::ClockBlock clock = kUnitClock;
+        if (!row->unitClock) {
+            // The server's clock at the moment it handled the answer.
+            const auto relayedClock = p::MeasurementView(got).RelayedClock();
+            ASSERT_TRUE(relayedClock && relayedClock->InRange());
+            const QDateTime at = ClockTime(*relayedClock);
+            EXPECT_GE(at, started.addSecs(-2));
+            EXPECT_LE(at, finished.addSecs(2));
+            clock = *relayedClock;
+        }
+        const auto name = p::MakeRelayName(qv8t::common::ToCp1251(row->name).toStdString());
+        const bool packed = p::ClassifyAnswer(answer.size()) == p::AnswerForm::Packed;
+        const p::Bytes expected = packed ? p::BuildRelayedFromPacked(answer, std::uint8_t(row->row - 1), clock, name)
+                                         : p::BuildRelayedFromDirect(answer, std::uint8_t(row->row - 1), clock, name);
+        EXPECT_EQ(frame, Frame(expected));
+    }
+
+    // A few bytes spelled out by hand, apart from the protocol library.
+    for (const QByteArray& frame : frames) {
+        const p::Bytes got = Decode(frame);
+        const QByteArray bytes(reinterpret_cast<const char*>(got.data()), qsizetype(got.size()));
+        switch (got[4]) {
+        case 0:  // "Склад №1 длинное имя" cut to 10 characters of code page 1251
+            EXPECT_EQ(bytes.mid(68, 10), QByteArray::fromHex("D1EAEBE0E420B93120E4"));
+            break;
+        case 2: {  // state 2 of unit 7, channel 1: 255, 52, sensor, 2, row index 2, unit clock, name
+            const p::Bytes answer = Decode(*sim.Answers("COM2", 7)[1].begin());
+            const QByteArray head = QByteArray::fromHex("FF34") + char(answer[2]) + QByteArray::fromHex("020207060504031A");
+            EXPECT_EQ(bytes, head + QByteArray::fromHex("CBE8EDE8FF33") + "    " + char(p::ComputeLrc(got.data(), 21)));
+            break;
+        }
+        case 5:  // a 12-byte answer fills the measurement form: what it does not carry is zero
+            EXPECT_EQ(bytes.mid(12, 50), QByteArray(50, '\0'));
+            EXPECT_EQ(bytes.mid(62, 6), QByteArray::fromHex("07060504031A"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Both clients got the same frames in the same order (the stream may end a frame apart).
+    const QList<QByteArray> other = second.Frames();
+    const qsizetype common = std::min(frames.size(), other.size());
+    EXPECT_GE(common, qsizetype(std::size(rows)));
+    EXPECT_LE(std::abs(frames.size() - other.size()), 2);
+    EXPECT_EQ(frames.mid(0, common), other.mid(0, common));
+}
+
+// "053" goes to row 5's unit as command 99 with value 3; "074" sent before the next one-second
+// tick replaces it and only that one goes out, on row 7's line. Requests for no row and
+// malformed ones are not forwarded and do not stop the polling.
+TEST(RelayEndToEnd, ClientRequestReachesTheRowsUnit) {
+    Dirs dirs;
+    ASSERT_TRUE(dirs.Valid());
+    Simulator sim;
+    ASSERT_TRUE(sim.Start(dirs.ports.path(), {"--unpaced", "--fixed", "--line", "COM1", "--unit", "21,form=direct12,channels=0-3",
+                                              "--line", "COM2", "--unit", "22,form=direct12,channels=0-3"}))
+        << sim.Log().toStdString();
+    const quint16 port = FreePort();
+    Server server;
+    ASSERT_EQ(server.Provision(dirs.config.path(), port,
+                               {"5;Пятый;Терминал1;По запросу;21;2;3", "7;Седьмой;Терминал2;По запросу;22;3;3"},
+                               {"1;COM1", "2;COM2"}),
+              QString());
+    server.Start(dirs.config.path(), dirs.ports.path());
+    Client client;
+    ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+
+    const QByteArray to5 = Frame({21, 99, 2, 3});  // 13 characters
+    const QByteArray to7 = Frame({22, 99, 3, 4});
+    ASSERT_EQ(to5.size(), 13);
+    const auto commandsOn = [&](const QString& line, qsizetype from) {
+        QList<QByteArray> commands;
+        for (const LogFrame& f : sim.Frames(line, false, from)) {
+            if (p::ByteAt(Decode(f.text), 1) == 99) commands.append(f.text);
+        }
+        return commands;
+    };
+    const auto pollsOn = [&](const QString& line, qsizetype from) {
+        qsizetype polls = 0;
+        for (const LogFrame& f : sim.Frames(line, false, from)) polls += p::ByteAt(Decode(f.text), 1) == 52;
+        return polls;
+    };
+
+    // Nonsense first: a row that does not exist and a text that is no number.
+    client.Send("315");
+    Pause(150);
+    client.Send("x71");
+    Pause(150);
+    client.Send("053");
+    ASSERT_TRUE(RunUntil([&] { return !commandsOn("COM1", 0).isEmpty(); }, 5000)) << sim.Log().toStdString();
+    EXPECT_EQ(commandsOn("COM1", 0), QList<QByteArray>{to5});
+    EXPECT_TRUE(commandsOn("COM2", 0).isEmpty());
+
+    // Right after a tick (a poll just went out) there is most of a second until the next one.
+    const qsizetype mark = sim.Log().size();
+    ASSERT_TRUE(RunUntil([&] { return pollsOn("COM1", mark) > 0; }, 5000));
+    const qsizetype tick = sim.Log().size();
+    client.Send("053");
+    Pause(150);
+    client.Send("074");
+    ASSERT_TRUE(RunUntil([&] { return !commandsOn("COM2", tick).isEmpty(); }, 5000)) << sim.Log().toStdString();
+    // Two more ticks with polls on both lines: the replaced command never went out.
+    ASSERT_TRUE(RunUntil([&] { return pollsOn("COM1", tick) >= 2 && pollsOn("COM2", tick) >= 2; }, 8000));
+    EXPECT_EQ(commandsOn("COM2", tick), QList<QByteArray>{to7});
+    EXPECT_TRUE(commandsOn("COM1", tick).isEmpty());
+    EXPECT_EQ(server.Process().state(), QProcess::Running);
+}
+
+// Units that never answer: the server polls them, a client receives nothing at all.
+TEST(RelayEndToEnd, ClientOfSilentUnitsReceivesNothing) {
+    Dirs dirs;
+    ASSERT_TRUE(dirs.Valid());
+    Simulator sim;
+    ASSERT_TRUE(sim.Start(dirs.ports.path(), {"--unpaced", "--line", "COM1", "--unit", "31,channels=0,fault=silence",
+                                              "--unit", "32,form=packed64,channels=0,active=1,fault=silence"}))
+        << sim.Log().toStdString();
+    const quint16 port = FreePort();
+    Server server;
+    ASSERT_EQ(server.Provision(dirs.config.path(), port,
+                               {"1;Тихий;Терминал1;По запросу;31;0;1", "2;Тихий активный;Терминал1;Активный БО;32;0;1"},
+                               {"1;COM1"}),
+              QString());
+    server.Start(dirs.config.path(), dirs.ports.path());
+    Client client;
+    ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+
+    // Three polls (and their time-outs) later, then a little more for anything in flight.
+    ASSERT_TRUE(RunUntil([&] { return sim.Frames("COM1", false).size() >= 3; }, 10000)) << sim.Log().toStdString();
+    Pause(300);
+    EXPECT_EQ(client.Received(), QByteArray());
+    EXPECT_EQ(server.Process().state(), QProcess::Running);
+}
+
+// A port another program holds: start-up ends with the socket layer's message and a non-zero
+// status.
+TEST(RelayEndToEnd, PortInUseAbandonsStartUp) {
+    Dirs dirs;
+    ASSERT_TRUE(dirs.Valid());
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    QTcpServer second;  // what the socket layer says about that port
+    ASSERT_FALSE(second.listen(QHostAddress::Any, holder.serverPort()));
+
+    Server server;
+    ASSERT_EQ(server.Provision(dirs.config.path(), holder.serverPort(), {}, {}), QString());
+    server.Start(dirs.config.path(), dirs.ports.path());
+    ASSERT_TRUE(server.Process().waitForFinished(15000));
+    EXPECT_EQ(server.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(server.Process().exitCode(), 0);
+    EXPECT_TRUE(server.Process().readAllStandardError().contains(second.errorString().toLocal8Bit()));
+}
