@@ -39,6 +39,8 @@ TcpIpTab::TcpIpTab(TcpRelay& relay, const QString& portText, QWidget* parent)
     tblCurrentConnections->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblCurrentConnections->setSelectionMode(QAbstractItemView::NoSelection);
     tblCurrentConnections->verticalHeader()->hide();  // column "№" numbers the rows
+    tblCurrentConnections->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblCurrentConnections->verticalHeader()->setDefaultSectionSize(20);  // as the other grids
     tblCurrentConnections->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tblCurrentConnections->horizontalHeader()->setSectionResizeMode(TcpRelay::ColNumber,
                                                                    QHeaderView::ResizeToContents);
