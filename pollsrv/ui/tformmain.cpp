@@ -126,7 +126,7 @@ QWidget* TFormMain::BuildQueryTab() {
         },
         tblQueryList_));
     // Sized for the longest texts of each column within the fixed window width.
-    const int widths[kQueryColumns] = {30, 188, 108, 96, 78, 96, 92, 222, 164, 150};
+    const int widths[kQueryColumns] = {30, 178, 108, 96, 78, 96, 92, 226, 180, 140};
     for (int c = 0; c < kQueryColumns; ++c) tblQueryList_->setColumnWidth(c, widths[c]);
     tblQueryList_->horizontalHeader()->setStretchLastSection(true);
 
