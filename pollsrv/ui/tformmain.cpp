@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "../core/pollserver.h"
 #include "griddelegate.h"
@@ -125,8 +127,23 @@ QWidget* TFormMain::BuildQueryTab() {
             }
         },
         tblQueryList_));
-    // Sized for the longest texts of each column within the fixed window width.
-    const int widths[kQueryColumns] = {30, 178, 108, 96, 78, 96, 92, 226, 180, 140};
+    // Each column as wide as its longest text in the font at hand; the free channel name gives
+    // way when everything does not fit the fixed window.
+    const QString longest[kQueryColumns] = {
+        QStringLiteral("30"), QString(), QStringLiteral("Не подключен"), QStringLiteral("Активный БО"),
+        QStringLiteral("255"), QString(), QString(), QStringLiteral("Нет сигнала от датчика (адрес 99)"),
+        QStringLiteral("Ожидание ответа 99 сек"), QStringLiteral("ZEV.000.470.DTC.001")};
+    const QFontMetrics metrics(tblQueryList_->font());
+    const QFontMetrics headerMetrics(tblQueryList_->horizontalHeader()->font());
+    int widths[kQueryColumns];
+    int total = 0;
+    for (int c = 0; c < kQueryColumns; ++c) {
+        const QString header = core_.QueryList()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        widths[c] = std::max(metrics.horizontalAdvance(longest[c]), headerMetrics.horizontalAdvance(header)) + 10;
+        total += widths[c];
+    }
+    const int room = kWindowWidth - 50;  // page margins, frame and the vertical scroll bar
+    if (total > room) widths[kColName] = std::max(120, widths[kColName] - (total - room));
     for (int c = 0; c < kQueryColumns; ++c) tblQueryList_->setColumnWidth(c, widths[c]);
     tblQueryList_->horizontalHeader()->setStretchLastSection(true);
 
