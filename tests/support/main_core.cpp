@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 
-// QSerialPort wants an application object for its notifiers, even when nothing runs the loop.
+// Sockets, child processes and QSerialPort's notifiers want an application object, even in
+// suites where nothing runs its event loop.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
