@@ -5,51 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <functional>
 #include <map>
 #include <set>
 
 #include "qv8t/common/text1251.h"
 #include "qv8t/protocol/frame.h"
 #include "qv8t/protocol/measurement.h"
+#include "support/eventloop.h"
+#include "support/programs.h"
 
 namespace p = qv8t::protocol;
+using qv8t::test::FreePort;
+using qv8t::test::Pause;
+using qv8t::test::PollsrvProcess;
+using qv8t::test::RunUntil;
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void Pause(int ms) {
-    RunUntil([] { return false; }, ms);
-}
-
-quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
 
 // The frame text as it travels (":" + hex + CR LF) for a message without its LRC.
 QByteArray Frame(const p::Bytes& message) {
@@ -73,30 +52,11 @@ struct LogFrame {
     qsizetype at;     // offset in the log, to tell before from after
 };
 
-class Simulator {
+// unitsim with --verbose, so that its log holds every frame a unit sent and received.
+class Simulator : public qv8t::test::UnitsimProcess {
 public:
     bool Start(const QString& portDir, const QStringList& args) {
-        process_.setProgram(QStringLiteral(UNITSIM_PATH));
-        process_.setArguments(QStringList{"--port-dir", portDir, "--verbose"} + args);
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        return RunUntil(
-            [this] {
-                out_ += process_.readAllStandardOutput();
-                return out_.startsWith("ready") || process_.state() == QProcess::NotRunning;
-            },
-            10000) &&
-               out_.startsWith("ready");
-    }
-    ~Simulator() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-
-    const QByteArray& Log() {
-        log_ += process_.readAllStandardError();
-        return log_;
+        return UnitsimProcess::Start(portDir, QStringList{"--verbose"} + args);
     }
 
     // Frames of `line` from log offset `from` on.
@@ -124,56 +84,12 @@ public:
         }
         return answers;
     }
-
-private:
-    QProcess process_;
-    QByteArray out_;
-    QByteArray log_;
-};
-
-class Server {
-public:
-    Server() {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("QT_QPA_PLATFORM", "offscreen");
-        env_.insert("QV8T_NO_MODAL", "1");
-    }
-    ~Server() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-
-    // pollsrv --provision with rows "N;name;terminal;regime;address;channel;timeout" and
-    // terminals "T;COMn"; empty on success, else what it said.
-    QString Provision(const QString& configDir, quint16 port, const QStringList& rows, const QStringList& terminals) {
-        QStringList args{"--provision", "--config-dir", configDir, "--port", QString::number(port)};
-        for (const QString& r : rows) args << "--row" << r;
-        for (const QString& t : terminals) args << "--terminal" << t;
-        QProcess provision;
-        provision.start(QStringLiteral(POLLSRV_PATH), args);
-        if (!provision.waitForFinished(15000)) return "provisioning did not end";
-        if (provision.exitCode() != 0) return QString::fromLocal8Bit(provision.readAllStandardError());
-        return {};
-    }
-
-    void Start(const QString& configDir, const QString& portDir) {
-        env_.insert("QV8T_CONFIG_DIR", configDir);
-        env_.insert("QV8T_PORT_DIR", portDir);
-        process_.setProcessEnvironment(env_);
-        process_.start(QStringLiteral(POLLSRV_PATH), {});
-    }
-    QProcess& Process() { return process_; }
-
-private:
-    QProcessEnvironment env_;
-    QProcess process_;
 };
 
 class Client {
 public:
     // Retries until the server listens (it starts listening during its start-up).
-    bool Connect(quint16 port, Server& server) {
+    bool Connect(quint16 port, PollsrvProcess& server) {
         return RunUntil(
             [&] {
                 if (socket_.state() == QAbstractSocket::ConnectedState) return true;
@@ -267,7 +183,7 @@ TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
                         .arg(r.active ? 10 : 5);
     }
     const quint16 port = FreePort();
-    Server server;
+    PollsrvProcess server;
     ASSERT_EQ(server.Provision(dirs.config.path(), port, rowSpecs, {"1;COM1", "2;COM2", "3;COM3", "4;COM4"}), QString());
     const QDateTime started = QDateTime::currentDateTime();
     server.Start(dirs.config.path(), dirs.ports.path());
@@ -362,7 +278,7 @@ TEST(RelayEndToEnd, ClientRequestReachesTheRowsUnit) {
                                               "--line", "COM2", "--unit", "22,form=direct12,channels=0-3"}))
         << sim.Log().toStdString();
     const quint16 port = FreePort();
-    Server server;
+    PollsrvProcess server;
     ASSERT_EQ(server.Provision(dirs.config.path(), port,
                                {"5;Пятый;Терминал1;По запросу;21;2;3", "7;Седьмой;Терминал2;По запросу;22;3;3"},
                                {"1;COM1", "2;COM2"}),
@@ -421,7 +337,7 @@ TEST(RelayEndToEnd, ClientOfSilentUnitsReceivesNothing) {
                                               "--unit", "32,form=packed64,channels=0,active=1,fault=silence"}))
         << sim.Log().toStdString();
     const quint16 port = FreePort();
-    Server server;
+    PollsrvProcess server;
     ASSERT_EQ(server.Provision(dirs.config.path(), port,
                                {"1;Тихий;Терминал1;По запросу;31;0;1", "2;Тихий активный;Терминал1;Активный БО;32;0;1"},
                                {"1;COM1"}),
@@ -447,7 +363,7 @@ TEST(RelayEndToEnd, PortInUseAbandonsStartUp) {
     QTcpServer second;  // what the socket layer says about that port
     ASSERT_FALSE(second.listen(QHostAddress::Any, holder.serverPort()));
 
-    Server server;
+    PollsrvProcess server;
     ASSERT_EQ(server.Provision(dirs.config.path(), holder.serverPort(), {}, {}), QString());
     server.Start(dirs.config.path(), dirs.ports.path());
     ASSERT_TRUE(server.Process().waitForFinished(15000));

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,51 +15,15 @@
 #include "qv8t/common/clock.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
+#include "support/eventloop.h"
+#include "support/programs.h"
 
 namespace qv8t::pollsrv::test {
 namespace {
 
-// Runs the event loop until `done` holds or `ms` pass; true when it held.
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-class Simulator {
-public:
-    bool Start(const QString& portDir, const QStringList& args) {
-        process_.setProgram(QStringLiteral(UNITSIM_PATH));
-        process_.setArguments(QStringList{QStringLiteral("--port-dir"), portDir} + args);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start();
-        if (!process_.waitForStarted(5000)) return false;
-        // It prints "ready" once every COM link exists.
-        return RunUntil(
-            [this] {
-                output_ += process_.readAllStandardOutput();
-                return output_.startsWith("ready");
-            },
-            10000);
-    }
-    ~Simulator() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) process_.kill();
-        }
-    }
-    QString Errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-
-private:
-    QProcess process_;
-    QByteArray output_;
-};
+using qv8t::test::PollsrvProcess;
+using qv8t::test::RunUntil;
+using qv8t::test::UnitsimProcess;
 
 TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
     QTemporaryDir portDir;
@@ -73,7 +34,7 @@ TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
     // COM1: a polled unit with the long direct answer and an active unit with the short one;
     // COM2: a polled unit answering in the packed form and a unit that never answers. The
     // server reads 100 characters a second per line, so the lines carry less than that.
-    Simulator sim;
+    UnitsimProcess sim;
     ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--line"),
                                            QStringLiteral("COM1"), QStringLiteral("--unit"),
                                            QStringLiteral("11,form=direct63,channels=0"), QStringLiteral("--unit"),
@@ -81,7 +42,7 @@ TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
                                            QStringLiteral("COM2"), QStringLiteral("--unit"),
                                            QStringLiteral("21,form=packed64,channels=0"), QStringLiteral("--unit"),
                                            QStringLiteral("22,channels=0,fault=silence")}))
-        << sim.Errors().toStdString();
+        << sim.Log().toStdString();
 
     FirstConfiguration config = FirstConfiguration::Defaults();
     for (const char* line : {"row=1;Влажность 1;Терминал1;По запросу;11;0;3", "row=2;Активный;Терминал1;Активный БО;13;0;5",
@@ -145,13 +106,9 @@ TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
 // status, and leaves the store as it was.
 TEST(EndToEnd, ProgramRefusesToStartWithoutConfiguration) {
     QTemporaryDir configDir;
-    QProcess pollsrv;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QV8T_CONFIG_DIR"), configDir.path());
-    env.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    pollsrv.setProcessEnvironment(env);
-    pollsrv.start(QStringLiteral(POLLSRV_PATH), {});
+    PollsrvProcess server;
+    server.Start(configDir.path());
+    QProcess& pollsrv = server.Process();
     ASSERT_TRUE(pollsrv.waitForFinished(15000));
     EXPECT_EQ(pollsrv.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(pollsrv.exitCode(), 0);

@@ -18,9 +18,11 @@
 
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/settingsstore.h"
+#include "support/eventloop.h"
 #include "tcprelay.h"
 
 using qv8t::pollsrv::TcpRelay;
+using qv8t::test::FreePort;
 
 namespace {
 
@@ -59,12 +61,6 @@ void ConnectClient(QTcpSocket& client, TcpRelay& relay) {
     client.connectToHost(QHostAddress::LocalHost, relay.ListeningPort());
     ASSERT_TRUE(WaitUntil([&] { return relay.ClientCount() == before + 1; }));
     ASSERT_TRUE(WaitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
-}
-
-quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
 }
 
 }  // namespace

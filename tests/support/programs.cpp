@@ -1,0 +1,65 @@
+#include "support/programs.h"
+
+#include "support/eventloop.h"
+
+namespace qv8t::test {
+
+namespace {
+
+void Stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+}
+
+}  // namespace
+
+UnitsimProcess::~UnitsimProcess() { Stop(process_); }
+
+bool UnitsimProcess::Start(const QString& portDir, const QStringList& args) {
+    process_.setProgram(QStringLiteral(UNITSIM_PATH));
+    process_.setArguments(QStringList{QStringLiteral("--port-dir"), portDir} + args);
+    process_.start();
+    if (!process_.waitForStarted(5000)) return false;
+    return RunUntil(
+               [this] {
+                   out_ += process_.readAllStandardOutput();
+                   return out_.startsWith("ready") || process_.state() == QProcess::NotRunning;
+               },
+               10000) &&
+           out_.startsWith("ready");
+}
+
+const QByteArray& UnitsimProcess::Log() {
+    log_ += process_.readAllStandardError();
+    return log_;
+}
+
+PollsrvProcess::PollsrvProcess() : env_(QProcessEnvironment::systemEnvironment()) {
+    env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env_.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));
+}
+
+PollsrvProcess::~PollsrvProcess() { Stop(process_); }
+
+QString PollsrvProcess::Provision(const QString& configDir, quint16 port, const QStringList& rows,
+                                  const QStringList& terminals) {
+    QStringList args{QStringLiteral("--provision"), QStringLiteral("--config-dir"), configDir, QStringLiteral("--port"),
+                     QString::number(port)};
+    for (const QString& r : rows) args << QStringLiteral("--row") << r;
+    for (const QString& t : terminals) args << QStringLiteral("--terminal") << t;
+    QProcess provision;
+    provision.start(QStringLiteral(POLLSRV_PATH), args);
+    if (!provision.waitForFinished(15000)) return QStringLiteral("provisioning did not end");
+    if (provision.exitCode() != 0) return QString::fromLocal8Bit(provision.readAllStandardError());
+    return {};
+}
+
+void PollsrvProcess::Start(const QString& configDir, const QString& portDir) {
+    env_.insert(QStringLiteral("QV8T_CONFIG_DIR"), configDir);
+    if (!portDir.isEmpty()) env_.insert(QStringLiteral("QV8T_PORT_DIR"), portDir);
+    process_.setProcessEnvironment(env_);
+    process_.start(QStringLiteral(POLLSRV_PATH), {});
+}
+
+}  // namespace qv8t::test

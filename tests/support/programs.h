@@ -1,0 +1,55 @@
+// The real programs as child processes of a test: unitsim playing the units on the
+// pseudo-terminals of a port folder, and pollsrv. Each is stopped when its object goes.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace qv8t::test {
+
+class UnitsimProcess {
+public:
+    UnitsimProcess() = default;
+    ~UnitsimProcess();
+    UnitsimProcess(const UnitsimProcess&) = delete;
+    UnitsimProcess& operator=(const UnitsimProcess&) = delete;
+
+    // unitsim --port-dir `portDir` `args`; true once it has printed its ready line (every COM
+    // link exists then), false when it does not start, ends first, or is not ready in 10 s.
+    bool Start(const QString& portDir, const QStringList& args);
+
+    // All it has written to standard error so far (with --verbose, its frame log).
+    const QByteArray& Log();
+
+private:
+    QProcess process_;
+    QByteArray out_;
+    QByteArray log_;
+};
+
+class PollsrvProcess {
+public:
+    // Headless, and errors go to standard error instead of modal message boxes.
+    PollsrvProcess();
+    ~PollsrvProcess();
+    PollsrvProcess(const PollsrvProcess&) = delete;
+    PollsrvProcess& operator=(const PollsrvProcess&) = delete;
+
+    // pollsrv --provision with rows "N;name;terminal;regime;address;channel;timeout" and
+    // terminals "T;COMn"; empty on success, else what it said.
+    static QString Provision(const QString& configDir, quint16 port, const QStringList& rows,
+                             const QStringList& terminals);
+
+    // Starts it on the configuration in `configDir`, with its COM links in `portDir` when given.
+    void Start(const QString& configDir, const QString& portDir = {});
+    QProcess& Process() { return process_; }
+
+private:
+    QProcessEnvironment env_;
+    QProcess process_;
+};
+
+}  // namespace qv8t::test
