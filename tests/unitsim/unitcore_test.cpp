@@ -11,12 +11,15 @@
 #include "simconfig.h"
 #include "simline.h"
 #include "simunit.h"
+#include "testbytes.h"
 
 namespace qv8t::unitsim {
 namespace {
 
 namespace p = qv8t::protocol;
 using p::Bytes;
+using test::Cat;
+using test::Crc;
 
 const std::int64_t kHost = *ParseDateTime("2026-05-05 10:00:00");
 
@@ -42,18 +45,6 @@ UnitOptions Unit(std::uint8_t address = 101) {
 
 std::optional<Bytes> Ask(SimUnit& u, const Bytes& request, std::int64_t ms = 0) {
     return u.Handle(WithLrc(request), At(ms));
-}
-
-Bytes Cat(std::initializer_list<std::uint8_t> head, p::ByteView tail) {
-    Bytes b(head);
-    b.insert(b.end(), tail.begin(), tail.end());
-    return b;
-}
-
-Bytes Crc(std::initializer_list<std::uint8_t> head, p::ByteView over) {
-    Bytes b(head);
-    p::AppendU16(b, p::Crc16Arc(over));
-    return b;
 }
 
 // ---- every write is stored, read back as written, and signed with the CRC of what was written

@@ -20,6 +20,7 @@
 #include "qv8t/protocol/crc16.h"
 #include "simharness.h"
 #include "simunit.h"
+#include "testbytes.h"
 
 namespace qv8t::unitsim::test {
 namespace {
@@ -27,18 +28,6 @@ namespace {
 namespace p = qv8t::protocol;
 using p::Bytes;
 using Clock = std::chrono::steady_clock;
-
-Bytes Cat(std::initializer_list<std::uint8_t> head, p::ByteView tail) {
-    Bytes b(head);
-    b.insert(b.end(), tail.begin(), tail.end());
-    return b;
-}
-
-Bytes Crc(std::initializer_list<std::uint8_t> head, p::ByteView over) {
-    Bytes b(head);
-    p::AppendU16(b, p::Crc16Arc(over));
-    return b;
-}
 
 Bytes InfoAnswer(std::uint8_t address) {
     Bytes b{address, 81, 15, 3, 24, 7};
