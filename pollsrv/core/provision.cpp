@@ -11,15 +11,49 @@ namespace qv8t::pollsrv {
 
 namespace {
 
-const QStringList kRowFields{QStringLiteral("ChannelName"),     QStringLiteral("Terminal"),
-                             QStringLiteral("Regime"),          QStringLiteral("AddresBO"),
-                             QStringLiteral("ChannelBONumber"), QStringLiteral("Timeout")};
-const QStringList kTerminalFields{QStringLiteral("COMName"), QStringLiteral("BaudRate"), QStringLiteral("DataBits"),
-                                  QStringLiteral("StopBits"), QStringLiteral("Parity")};
+// A field of a row or a terminal: its value name in the store and where it is kept. Listed in
+// the order of the fields after the index in a row= or terminal= line.
+template <class Record>
+struct Field {
+    QLatin1String name;
+    QString Record::*value;
+};
+
+constexpr std::array<Field<ProvisionRow>, 6> kRowFields{{
+    {QLatin1String("ChannelName"), &ProvisionRow::ChannelName},
+    {QLatin1String("Terminal"), &ProvisionRow::Terminal},
+    {QLatin1String("Regime"), &ProvisionRow::Regime},
+    {QLatin1String("AddresBO"), &ProvisionRow::AddresBO},
+    {QLatin1String("ChannelBONumber"), &ProvisionRow::ChannelBONumber},
+    {QLatin1String("Timeout"), &ProvisionRow::Timeout},
+}};
+constexpr std::array<Field<ProvisionTerminal>, 5> kTerminalFields{{
+    {QLatin1String("COMName"), &ProvisionTerminal::COMName},
+    {QLatin1String("BaudRate"), &ProvisionTerminal::BaudRate},
+    {QLatin1String("DataBits"), &ProvisionTerminal::DataBits},
+    {QLatin1String("StopBits"), &ProvisionTerminal::StopBits},
+    {QLatin1String("Parity"), &ProvisionTerminal::Parity},
+}};
 
 // Field i of `parts` (after the index) replaces `value` when given and not empty.
 void Take(const QStringList& parts, int i, QString& value) {
     if (i < parts.size() && !parts[i].trimmed().isEmpty()) value = parts[i].trimmed();
+}
+
+// "N;field;..." of a row= or terminal= line (`kind`) into records[N - 1].
+template <class Record, std::size_t Count, std::size_t FieldCount>
+std::optional<QString> ApplyFields(const QString& line, const QStringList& parts, QLatin1String kind,
+                                   std::array<Record, Count>& records, const std::array<Field<Record>, FieldCount>& fields) {
+    const auto n = common::TryStrToInt(parts[0]);
+    if (!n || *n < 1 || *n > static_cast<int>(Count)) {
+        return QStringLiteral("'%1': the %2 number must be 1..%3").arg(line, kind, QString::number(Count));
+    }
+    if (parts.size() > static_cast<qsizetype>(FieldCount + 1)) {
+        return QStringLiteral("'%1': a %2 has at most %3 fields").arg(line, kind, QString::number(FieldCount + 1));
+    }
+    Record& record = records[static_cast<std::size_t>(*n - 1)];
+    for (std::size_t i = 0; i < FieldCount; ++i) Take(parts, static_cast<int>(i + 1), record.*fields[i].value);
+    return std::nullopt;
 }
 
 std::optional<QString> CheckInteger(const QString& what, const QString& text, int low, int high) {
@@ -63,32 +97,9 @@ std::optional<QString> ApplyProvisionLine(FirstConfiguration& config, const QStr
         return std::nullopt;
     }
     const QStringList parts = value.split(QLatin1Char(';'));
-    if (kind == QLatin1String("row")) {
-        const auto n = common::TryStrToInt(parts[0]);
-        if (!n || *n < 1 || *n > kChannelCount) return QStringLiteral("'%1': the row number must be 1..30").arg(line);
-        if (parts.size() > 7) return QStringLiteral("'%1': a row has at most 7 fields").arg(line);
-        ProvisionRow& row = config.rows[static_cast<std::size_t>(*n - 1)];
-        Take(parts, 1, row.ChannelName);
-        Take(parts, 2, row.Terminal);
-        Take(parts, 3, row.Regime);
-        Take(parts, 4, row.AddresBO);
-        Take(parts, 5, row.ChannelBONumber);
-        Take(parts, 6, row.Timeout);
-        return std::nullopt;
-    }
+    if (kind == QLatin1String("row")) return ApplyFields(line, parts, QLatin1String("row"), config.rows, kRowFields);
     if (kind == QLatin1String("terminal")) {
-        const auto t = common::TryStrToInt(parts[0]);
-        if (!t || *t < 1 || *t > kTerminalCount) {
-            return QStringLiteral("'%1': the terminal number must be 1..10").arg(line);
-        }
-        if (parts.size() > 6) return QStringLiteral("'%1': a terminal has at most 6 fields").arg(line);
-        ProvisionTerminal& terminal = config.terminals[static_cast<std::size_t>(*t - 1)];
-        Take(parts, 1, terminal.COMName);
-        Take(parts, 2, terminal.BaudRate);
-        Take(parts, 3, terminal.DataBits);
-        Take(parts, 4, terminal.StopBits);
-        Take(parts, 5, terminal.Parity);
-        return std::nullopt;
+        return ApplyFields(line, parts, QLatin1String("terminal"), config.terminals, kTerminalFields);
     }
     return QStringLiteral("'%1': expected port=, row= or terminal=").arg(line);
 }
@@ -122,35 +133,29 @@ std::optional<QString> ValidateConfiguration(const FirstConfiguration& config) {
     return std::nullopt;
 }
 
-bool HasConfiguration(const common::SettingsStore& store) {
-    if (store.Contains(QString(), QStringLiteral("TCP_IP_Port"))) return true;
-    for (int r = 1; r <= kChannelCount; ++r) {
-        for (const QString& field : kRowFields) {
-            if (store.Contains(ChannelKey(r), field)) return true;
-        }
+std::vector<StoredValue> StoredValues(const FirstConfiguration& config) {
+    std::vector<StoredValue> values{{QString(), QStringLiteral("TCP_IP_Port"), config.TCP_IP_Port}};
+    for (int r = 0; r < kChannelCount; ++r) {
+        const ProvisionRow& row = config.rows[static_cast<std::size_t>(r)];
+        for (const auto& field : kRowFields) values.push_back({ChannelKey(r + 1), field.name, row.*field.value});
     }
-    for (int t = 1; t <= kTerminalCount; ++t) {
-        for (const QString& field : kTerminalFields) {
-            if (store.Contains(TerminalKey(t), field)) return true;
-        }
+    for (int t = 0; t < kTerminalCount; ++t) {
+        const ProvisionTerminal& term = config.terminals[static_cast<std::size_t>(t)];
+        for (const auto& field : kTerminalFields) values.push_back({TerminalKey(t + 1), field.name, term.*field.value});
+    }
+    return values;
+}
+
+bool HasConfiguration(const common::SettingsStore& store) {
+    // Only the names count here, not the values.
+    for (const StoredValue& v : StoredValues(FirstConfiguration{})) {
+        if (store.Contains(v.subKey, v.name)) return true;
     }
     return false;
 }
 
 void WriteConfiguration(common::SettingsStore& store, const FirstConfiguration& config) {
-    store.Write(QString(), QStringLiteral("TCP_IP_Port"), config.TCP_IP_Port);
-    for (int r = 0; r < kChannelCount; ++r) {
-        const ProvisionRow& row = config.rows[static_cast<std::size_t>(r)];
-        const QString key = ChannelKey(r + 1);
-        const QStringList values{row.ChannelName, row.Terminal, row.Regime, row.AddresBO, row.ChannelBONumber, row.Timeout};
-        for (int i = 0; i < kRowFields.size(); ++i) store.Write(key, kRowFields[i], values[i]);
-    }
-    for (int t = 0; t < kTerminalCount; ++t) {
-        const ProvisionTerminal& term = config.terminals[static_cast<std::size_t>(t)];
-        const QString key = TerminalKey(t + 1);
-        const QStringList values{term.COMName, term.BaudRate, term.DataBits, term.StopBits, term.Parity};
-        for (int i = 0; i < kTerminalFields.size(); ++i) store.Write(key, kTerminalFields[i], values[i]);
-    }
+    for (const StoredValue& v : StoredValues(config)) store.Write(v.subKey, v.name, v.value);
 }
 
 int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "pollserver.h"
 
@@ -46,6 +47,16 @@ std::optional<QString> ApplyProvisionLine(FirstConfiguration& config, const QStr
 
 // Every value as the server and its pick lists expect it; the error text of the first that is not.
 std::optional<QString> ValidateConfiguration(const FirstConfiguration& config);
+
+// One value as the store keeps it.
+struct StoredValue {
+    QString subKey;  // "" for the root key
+    QString name;
+    QString value;
+};
+
+// Every value of the configuration, in the order it is written: the port, the rows, the terminals.
+std::vector<StoredValue> StoredValues(const FirstConfiguration& config);
 
 // True when the store already holds any value of the server's configuration.
 bool HasConfiguration(const common::SettingsStore& store);

@@ -134,27 +134,8 @@ protected:
     // most tests only need some configuration, and a store write per value costs a file sync.
     void WriteQuickly(const FirstConfiguration& c) {
         QSettings s(store->FilePath(), QSettings::IniFormat);
-        s.setValue(QStringLiteral("TCP_IP_Port"), c.TCP_IP_Port);
-        for (int r = 0; r < kChannelCount; ++r) {
-            const ProvisionRow& row = c.rows[static_cast<std::size_t>(r)];
-            s.beginGroup(ChannelKey(r + 1));
-            s.setValue(QStringLiteral("ChannelName"), row.ChannelName);
-            s.setValue(QStringLiteral("Terminal"), row.Terminal);
-            s.setValue(QStringLiteral("Regime"), row.Regime);
-            s.setValue(QStringLiteral("AddresBO"), row.AddresBO);
-            s.setValue(QStringLiteral("ChannelBONumber"), row.ChannelBONumber);
-            s.setValue(QStringLiteral("Timeout"), row.Timeout);
-            s.endGroup();
-        }
-        for (int t = 0; t < kTerminalCount; ++t) {
-            const ProvisionTerminal& term = c.terminals[static_cast<std::size_t>(t)];
-            s.beginGroup(TerminalKey(t + 1));
-            s.setValue(QStringLiteral("COMName"), term.COMName);
-            s.setValue(QStringLiteral("BaudRate"), term.BaudRate);
-            s.setValue(QStringLiteral("DataBits"), term.DataBits);
-            s.setValue(QStringLiteral("StopBits"), term.StopBits);
-            s.setValue(QStringLiteral("Parity"), term.Parity);
-            s.endGroup();
+        for (const StoredValue& v : StoredValues(c)) {
+            s.setValue(v.subKey.isEmpty() ? v.name : v.subKey + QLatin1Char('/') + v.name, v.value);
         }
         s.sync();
     }
