@@ -19,6 +19,16 @@ QColor IndicatorColour(int indicator) {
     }
 }
 
+// White bold text in the middle of `box`, in the font the pictures share.
+void DrawLabel(QPainter& p, const QRect& box, int pixelSize, const QString& text) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
 }  // namespace
 
 QPixmap LinkIndicatorPixmap(int indicator) {
@@ -30,12 +40,7 @@ QPixmap LinkIndicatorPixmap(int indicator) {
     p.setBrush(IndicatorColour(indicator));
     p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
     // The unit's letter, so the icon reads as "ours" among other tray icons.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("Ж"));
+    DrawLabel(p, QRect(0, 0, 16, 16), 12, QStringLiteral("Ж"));
     return pixmap;
 }
 
@@ -62,12 +67,7 @@ QPixmap AboutPicture() {
     p.setBrush(Qt::NoBrush);
     p.drawPath(trace);
 
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(24);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 2, 150, 30), Qt::AlignCenter, QStringLiteral("QV8T"));
+    DrawLabel(p, QRect(0, 2, 150, 30), 24, QStringLiteral("QV8T"));
     return pixmap;
 }
 
