@@ -281,7 +281,10 @@ TEST(UnitsimPty, EachFaultDoesWhatItSays) {
         {104, "split", [](const Received& r) {
              ASSERT_EQ(r.frames.size(), 1u);
              EXPECT_EQ(Message(r.frames[0]), InfoAnswer(104));
-             EXPECT_GE(r.ms, 2 * kPauseMs);  // CR and LF each waited for their pause
+             // CR and LF each waited for their pause. The simulator keeps time in whole
+             // milliseconds, so each pause may end up to a millisecond early; unsplit, the answer
+             // takes about one.
+             EXPECT_GE(r.ms, 2 * kPauseMs - 4);
          }},
         {105, "noise", [](const Received& r) {
              ASSERT_EQ(r.frames.size(), 1u);
