@@ -50,28 +50,9 @@ trap 'exit 143' TERM
 
 say() { echo "run.sh: $*" >&2; }
 
-# --- The field units. The server reads about 100 characters a second from each line, so each
-# line carries less than that: polled units answer one poll at a time, active ones report every
-# few seconds.
+# --- The field units (tools/unitsim/demo.conf says which; the server rows below match them).
 start_units() {
-  local units=(
-    # COM1, terminal 1, polled: moisture in the long direct form with the unit's clock; a
-    # packed unit measuring density whose channel 1 has lost its sensor.
-    --line COM1
-    --unit 101,form=direct69,channels=0-1
-    --unit 102,form=packed64,quantity=density,channels=0-1,state=1:2
-    # COM2, terminal 2, polled: direct without clock (the server stamps the time), packed
-    # without clock; now and then a damaged answer (red blink).
-    --line COM2
-    --unit 103,form=direct63,quantity=density,channels=0-1
-    --unit 104,form=packed58,channels=0,range=8:22
-    --fault lrc:0.03
-    # COM3, terminal 3: units that report unasked, the short state form and the packed form.
-    --line COM3
-    --unit 106,form=direct12,channels=0,active=3
-    --unit 107,form=packed64,channels=0,active=5
-  )
-  setsid "$UNITSIM" "${units[@]}" >"$DEMO_DIR/unitsim.out" 2>"$DEMO_DIR/unitsim.log" </dev/null &
+  setsid "$UNITSIM" --config tools/unitsim/demo.conf >"$DEMO_DIR/unitsim.out" 2>"$DEMO_DIR/unitsim.log" </dev/null &
   started+=("$!")
   local i
   for i in $(seq 100); do
