@@ -24,7 +24,8 @@ void QtPrompt::Error(const QString& text) {
 }
 
 bool QtPrompt::Question(const QString& text) {
-    QMessageBox box(QMessageBox::Question, caption_, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    // The programs ask their Yes/No questions with the information icon, not the question mark.
+    QMessageBox box(QMessageBox::Information, caption_, text, QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

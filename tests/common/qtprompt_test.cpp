@@ -51,9 +51,10 @@ TEST(QtPrompt, ErrorOnceKeepsOneNonModalBoxOpen) {
     EXPECT_EQ(VisibleMessageBoxes(), 0);
 }
 
-// Presses `button` on the modal box as soon as it is up; returns the box's text and title.
+// Presses `button` on the modal box as soon as it is up; returns the box's text, title and icon.
 struct Answered {
     QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 Answered AnswerModal(QMessageBox::StandardButton button, const std::function<void()>& ask) {
     Answered seen;
@@ -62,7 +63,7 @@ Answered AnswerModal(QMessageBox::StandardButton button, const std::function<voi
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        seen = {box->text(), box->windowTitle()};
+        seen = {box->text(), box->windowTitle(), box->icon()};
         timer.stop();
         box->button(button)->click();
     });
@@ -83,6 +84,7 @@ TEST(QtPrompt, QuestionAnswersYesOnlyForYes) {
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(seen.text, QString::fromUtf8("Выйти?"));
         EXPECT_EQ(seen.title, QStringLiteral("QV8T"));
+        EXPECT_EQ(seen.icon, QMessageBox::Information);
     }
 }
 
@@ -91,8 +93,10 @@ TEST(QtPrompt, ModalMessagesCarryTheCaption) {
     Answered seen = AnswerModal(QMessageBox::Ok, [&] { prompt.Error(QStringLiteral("bad")); });
     EXPECT_EQ(seen.text, QStringLiteral("bad"));
     EXPECT_EQ(seen.title, QString::fromUtf8("Программа опроса"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
     seen = AnswerModal(QMessageBox::Ok, [&] { prompt.Information(QStringLiteral("done")); });
     EXPECT_EQ(seen.text, QStringLiteral("done"));
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
 }
 
 }  // namespace
