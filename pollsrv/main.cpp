@@ -95,18 +95,22 @@ int main(int argc, char** argv) {
     core.SetRelaySink(&relay);
     QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
 
+    // The window is built and the tray icon put in, idle, before the configuration is read: a
+    // start-up that fails shows its message with the icon there, and the icon goes with the
+    // program.
+    qv8t::pollsrv::TFormMain window(core);
+    qv8t::pollsrv::TAboutBox about;
+    qv8t::pollsrv::TrayShell shell(&window, &about);
+    QObject::connect(&core, &qv8t::pollsrv::PollServer::linkIndicatorChanged, &shell,
+                     &qv8t::pollsrv::TrayShell::SetLinkIndicator);
+
     if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
         std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
         if (ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, *failure);
         return 1;
     }
 
-    qv8t::pollsrv::TFormMain window(core);
     qv8t::pollsrv::TcpIpTab::Install(window.TcpIpTab(), relay, core.PortText());
-    qv8t::pollsrv::TAboutBox about;
-    qv8t::pollsrv::TrayShell shell(&window, &about);
-    QObject::connect(&core, &qv8t::pollsrv::PollServer::linkIndicatorChanged, &shell,
-                     &qv8t::pollsrv::TrayShell::SetLinkIndicator);
     window.StartTimers();
     window.show();
     if (!screenshotDir.isEmpty()) ScheduleScreenshots(window, *shell.PopupMenu1, screenshotDir, screenshotDelay);
