@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct DecodeCase {
     std::size_t n;
     bool intact;
 };
+
+// Shown by its text: without a printer the framework dumps the object's raw bytes, padding
+// included, which reads uninitialised memory.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class DecodeFrameTest : public testing::TestWithParam<DecodeCase> {};
 
