@@ -11,6 +11,7 @@
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/common/text1251.h"
+#include "qv8t/protocol/commands.h"
 #include "qv8t/protocol/measurement.h"
 #include "relaysink.h"
 
@@ -22,7 +23,6 @@ using protocol::ByteView;
 
 namespace {
 
-constexpr std::uint8_t kCodeClientCommand = 99;
 // The link monitor keeps its newest lines only: left on for weeks it must not eat the memory.
 constexpr int kMonitorMaxLines = 100000;
 
@@ -573,8 +573,8 @@ void PollServer::ClientRequest(const QByteArray& text) {
     if (row < 1 || row > kChannelCount) return;
     if (queryList_.Text(row - 1, kColTerminal) == kNotConnected) return;
     const QueryChannel& ch = Row(row - 1);
-    const protocol::Bytes message{ch.AddresBO, kCodeClientCommand, ch.ChannelBONumber, static_cast<std::uint8_t>(value)};
-    const std::string frame = protocol::EncodeFrame(message);
+    const std::string frame = protocol::EncodeFrame(
+        protocol::BuildClientCommandRequest(ch.AddresBO, ch.ChannelBONumber, static_cast<std::uint8_t>(value)));
     pendingFrame_ = QByteArray(frame.data(), static_cast<qsizetype>(frame.size()));
     pendingRow_ = row;
 }

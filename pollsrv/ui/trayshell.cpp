@@ -31,7 +31,7 @@ TrayShell::TrayShell(QWidget* mainWindow, QWidget* aboutBox, QObject* parent)
     connect(pumShutdown, &QAction::triggered, this, &TrayShell::pumShutdownClick);
 
     TrayIcon = new QSystemTrayIcon(this);
-    TrayIcon->setIcon(LinkIndicatorIcon(linkIndicator_));
+    TrayIcon->setIcon(LinkIndicatorIcon(0));
     TrayIcon->setToolTip(QString::fromUtf8(kTip));
     TrayIcon->setContextMenu(PopupMenu1);  // right click
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -60,7 +60,6 @@ TrayShell::~TrayShell() {
 }
 
 void TrayShell::SetLinkIndicator(int value) {
-    linkIndicator_ = value;
     TrayIcon->setIcon(LinkIndicatorIcon(value));
 }
 

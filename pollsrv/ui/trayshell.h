@@ -30,7 +30,6 @@ public:
     QAction* pumShutdown;
     QSystemTrayIcon* TrayIcon;
 
-    int LinkIndicator() const { return linkIndicator_; }
     bool Closing() const { return closing_; }
 
     // Whether a notification area is there to bring a hidden window back; the desktop is asked
@@ -55,7 +54,6 @@ private:
 
     QWidget* mainWindow_;
     QWidget* aboutBox_;
-    int linkIndicator_ = 0;
     bool closing_ = false;
     bool toldNoTray_ = false;
     std::function<bool()> trayAvailable_;
