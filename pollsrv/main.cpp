@@ -14,7 +14,8 @@
 #include "core/provision.h"
 #include "core/tcprelay.h"
 #include "qv8t/common/clock.h"
-#include "qv8t/common/qtprompt.h"
+#include "qv8t/widgets/qtprompt.h"
+#include "qv8t/widgets/translations.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
 #include "ui/taboutbox.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    qv8t::widgets::InstallQtTranslations(app);
     // The application's title; not a display name, which Qt would append to every caption.
     QApplication::setApplicationName(kAppTitle);
 
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     qv8t::common::SettingsStore store(QStringLiteral("QV8T_QUERRY"));
     qv8t::common::QtSerialLineFactory lines;
     qv8t::common::SystemClock clock;
-    qv8t::common::QtPrompt prompt(kAppTitle);
+    qv8t::widgets::QtPrompt prompt(kAppTitle);
     qv8t::pollsrv::PollServer core(store, lines, prompt, clock);
     qv8t::pollsrv::TcpRelay relay(&store, &prompt);
     core.SetRelaySink(&relay);

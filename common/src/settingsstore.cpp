@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -81,27 +82,45 @@ QByteArray SettingsStore::ReadBinary(const QString& subKey, const QString& name)
 
 namespace {
 
-// Write one value and put it on disk before returning: a store that cannot be written (a
-// read-only folder, a full disk) reports false instead of losing the value quietly.
-bool WriteValue(const QString& path, const QString& key, const QVariant& value) {
+// Put the values and then the file on disk before returning: a store that cannot be written (a
+// read-only folder, a full disk) reports false instead of losing the values quietly. On Linux
+// QSettings saves through a temporary file and a rename, so a crash leaves the old or the new file.
+bool WriteValues(const QString& path, const std::function<void(QSettings&)>& put) {
 #ifndef Q_OS_WIN
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
 #endif
     const auto settings = OpenStore(path);
     if (settings->status() != QSettings::NoError || !settings->isWritable()) return false;
-    settings->setValue(key, value);
+    put(*settings);
     settings->sync();
     return settings->status() == QSettings::NoError;
 }
 
 }  // namespace
 
+void SettingsBatch::Set(const QString& subKey, const QString& name, const QString& value) {
+    values_.push_back({KeyPath(subKey, name), value});
+}
+
+void SettingsBatch::SetBinary(const QString& subKey, const QString& name, const QByteArray& value) {
+    values_.push_back({KeyPath(subKey, name), value});
+}
+
 bool SettingsStore::Write(const QString& subKey, const QString& name, const QString& value) {
-    return WriteValue(FilePath(), KeyPath(subKey, name), value);
+    const QString key = KeyPath(subKey, name);
+    return WriteValues(FilePath(), [&](QSettings& s) { s.setValue(key, value); });
 }
 
 bool SettingsStore::WriteBinary(const QString& subKey, const QString& name, const QByteArray& value) {
-    return WriteValue(FilePath(), KeyPath(subKey, name), value);
+    const QString key = KeyPath(subKey, name);
+    return WriteValues(FilePath(), [&](QSettings& s) { s.setValue(key, value); });
+}
+
+bool SettingsStore::Write(const SettingsBatch& batch) {
+    if (batch.IsEmpty()) return true;
+    return WriteValues(FilePath(), [&](QSettings& s) {
+        for (const auto& v : batch.values_) s.setValue(v.key, v.value);
+    });
 }
 
 }  // namespace qv8t::common

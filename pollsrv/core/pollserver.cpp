@@ -1,6 +1,5 @@
 #include "pollserver.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
@@ -130,8 +129,6 @@ PollServer::PollServer(common::SettingsStore& store, common::SerialLineFactory& 
     for (int row = 0; row < kRsRows; ++row) rsSettings_.SetText(row, 0, titles[row]);
     rsSettings_.SetEditable([](int row, int) { return row != kRowStatus; });
 
-    // A plain-text layout so that a QPlainTextEdit can show this document as it is.
-    monitor_->setDocumentLayout(new QPlainTextDocumentLayout(monitor_));
     monitor_->setMaximumBlockCount(kMonitorMaxLines);
     monitor_->setUndoRedoEnabled(false);
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "gridmodel.h"
+#include "qv8t/common/gridmodel.h"
 #include "qv8t/protocol/frame.h"
 #include "qv8t/protocol/measurement.h"
 
@@ -29,6 +29,8 @@ class SettingsStore;
 }  // namespace qv8t::common
 
 namespace qv8t::pollsrv {
+
+using common::GridModel;
 
 inline constexpr int kChannelCount = 30;
 inline constexpr int kTerminalCount = 10;

@@ -1,14 +1,12 @@
 #include "tformmain.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
@@ -17,9 +15,12 @@
 #include <algorithm>
 
 #include "../core/pollserver.h"
-#include "griddelegate.h"
+#include "qv8t/widgets/griddelegate.h"
+#include "qv8t/widgets/monitorview.h"
 
 namespace qv8t::pollsrv {
+
+using widgets::GridDelegate;
 
 namespace {
 
@@ -213,19 +214,8 @@ QWidget* TFormMain::BuildComTab() {
     btnClearReciveMemo_->setObjectName(QStringLiteral("btnClearReciveMemo"));
     connect(btnClearReciveMemo_, &QPushButton::clicked, &core_, &PollServer::btnClearReciveMemoClick);
 
-    memoRSMonitor_ = new QPlainTextEdit(page);
+    memoRSMonitor_ = widgets::MakeMonitorView(core_.Monitor(), page);
     memoRSMonitor_->setObjectName(QStringLiteral("memoRSMonitor"));
-    memoRSMonitor_->setDocument(core_.Monitor());
-    memoRSMonitor_->setReadOnly(true);
-    memoRSMonitor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memoRSMonitor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    memoRSMonitor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoRSMonitor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // New blocks are appended by the logic; keep the newest in view.
-    connect(core_.Monitor(), &QTextDocument::contentsChanged, memoRSMonitor_, [this] {
-        QScrollBar* bar = memoRSMonitor_->verticalScrollBar();
-        bar->setValue(bar->maximum());
-    });
 
     auto* applyRow = new QHBoxLayout;
     applyRow->addWidget(btnApplyCOM_);

@@ -118,6 +118,26 @@ TEST_F(SettingsStoreTest, BinaryValueRoundTrips) {
     EXPECT_EQ(store.ReadBinary(QStringLiteral("USER1"), QStringLiteral("Missing")), QByteArray());
 }
 
+TEST_F(SettingsStoreTest, BatchStoresEveryValueTogether) {
+    SettingsStore store(QStringLiteral("QV8T_QUERRY"), dir_.path());
+    ASSERT_TRUE(store.Write(QString(), QStringLiteral("TCP_IP_Port"), QStringLiteral("5000")));
+    qv8t::common::SettingsBatch batch;
+    batch.Set(QString(), QStringLiteral("TCP_IP_Port"), QStringLiteral("5001"));
+    for (int row = 1; row <= 30; ++row) {
+        batch.Set(QStringLiteral("MEASURING_CHANNELS\\CHANNEL%1").arg(row, 2, 10, QLatin1Char('0')),
+                  QStringLiteral("ChannelName"), QString::fromUtf8("Канал %1").arg(row));
+    }
+    batch.SetBinary(QStringLiteral("USER1"), QStringLiteral("Password"), QByteArray("\x03\x00\xff", 3));
+    ASSERT_TRUE(store.Write(batch));
+
+    SettingsStore again(QStringLiteral("QV8T_QUERRY"), dir_.path());
+    EXPECT_EQ(again.Read(QString(), QStringLiteral("TCP_IP_Port")), QStringLiteral("5001"));
+    EXPECT_EQ(again.Read(QStringLiteral("MEASURING_CHANNELS/CHANNEL30"), QStringLiteral("ChannelName")),
+              QString::fromUtf8("Канал 30"));
+    EXPECT_EQ(again.ReadBinary(QStringLiteral("USER1"), QStringLiteral("Password")), QByteArray("\x03\x00\xff", 3));
+    EXPECT_TRUE(store.Write(qv8t::common::SettingsBatch()));
+}
+
 TEST_F(SettingsStoreTest, UnwritableStoreReportsFailure) {
     // A plain file where the folder should be: nothing can be created below it.
     QFile blocker(dir_.filePath(QStringLiteral("blocker")));
@@ -125,6 +145,9 @@ TEST_F(SettingsStoreTest, UnwritableStoreReportsFailure) {
     blocker.close();
     SettingsStore store(QStringLiteral("QV8T_QUERRY"), dir_.filePath(QStringLiteral("blocker/sub")));
     EXPECT_FALSE(store.Write(QString(), QStringLiteral("TCP_IP_Port"), QStringLiteral("5000")));
+    qv8t::common::SettingsBatch batch;
+    batch.Set(QString(), QStringLiteral("TCP_IP_Port"), QStringLiteral("5000"));
+    EXPECT_FALSE(store.Write(batch));
     EXPECT_EQ(store.Read(QString(), QStringLiteral("TCP_IP_Port")), QString());
 }
 

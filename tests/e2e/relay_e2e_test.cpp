@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHostAddress>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "qv8t/widgets/translations.h"
 #include "qv8t/common/text1251.h"
 #include "qv8t/protocol/frame.h"
 #include "qv8t/protocol/measurement.h"
@@ -360,7 +362,9 @@ TEST(RelayEndToEnd, PortInUseAbandonsStartUp) {
     ASSERT_TRUE(dirs.Valid());
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
-    QTcpServer second;  // what the socket layer says about that port
+    // What the socket layer says about that port, in the program's language.
+    qv8t::widgets::InstallQtTranslations(*QCoreApplication::instance());
+    QTcpServer second;
     ASSERT_FALSE(second.listen(QHostAddress::Any, holder.serverPort()));
 
     PollsrvProcess server;

@@ -8,7 +8,7 @@
 #include <QTableView>
 
 #include "harness.h"
-#include "ui/griddelegate.h"
+#include "qv8t/widgets/griddelegate.h"
 #include "ui/tformmain.h"
 
 namespace qv8t::pollsrv::test {

@@ -4,8 +4,28 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
+#include <vector>
 
 namespace qv8t::common {
+
+// Values that one user action stores together ("Применить" of a whole grid, provisioning): put
+// in one pass and made durable with one sync, so they land all together or the write fails.
+class SettingsBatch {
+public:
+    void Set(const QString& subKey, const QString& name, const QString& value);
+    void SetBinary(const QString& subKey, const QString& name, const QByteArray& value);
+    bool IsEmpty() const { return values_.empty(); }
+    int Size() const { return static_cast<int>(values_.size()); }
+
+private:
+    friend class SettingsStore;
+    struct Value {
+        QString key;  // the store's path of the value
+        QVariant value;
+    };
+    std::vector<Value> values_;
+};
 
 class SettingsStore {
 public:
@@ -19,6 +39,10 @@ public:
     bool Contains(const QString& subKey, const QString& name) const;
     QByteArray ReadBinary(const QString& subKey, const QString& name) const;
     bool WriteBinary(const QString& subKey, const QString& name, const QByteArray& value);
+    // Every value of the batch, then one sync. True when all of them are on disk; false when the
+    // store could not be written (a read-only folder, a full disk), and the file is then as it
+    // was before (it is replaced atomically). An empty batch writes nothing and succeeds.
+    bool Write(const SettingsBatch& batch);
 
     QString FilePath() const;  // the INI file (Linux)
     // $QV8T_CONFIG_DIR, else $XDG_CONFIG_HOME/qv8t, else ~/.config/qv8t.

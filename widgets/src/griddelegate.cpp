@@ -1,10 +1,10 @@
-#include "griddelegate.h"
+#include "qv8t/widgets/griddelegate.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-namespace qv8t::pollsrv {
+namespace qv8t::widgets {
 
 GridDelegate::GridDelegate(Chooser chooser, QObject* parent) : QStyledItemDelegate(parent), chooser_(std::move(chooser)) {}
 
@@ -54,4 +54,4 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-}  // namespace qv8t::pollsrv
+}  // namespace qv8t::widgets

@@ -1,10 +1,10 @@
-#include "qv8t/common/qtprompt.h"
+#include "qv8t/widgets/qtprompt.h"
 
 #include <QMessageBox>
 
 #include <utility>
 
-namespace qv8t::common {
+namespace qv8t::widgets {
 
 QtPrompt::QtPrompt(QString caption, QWidget* parent) : caption_(std::move(caption)), parent_(parent) {}
 
@@ -43,5 +43,5 @@ void QtPrompt::ErrorOnce(const QString& text) {
 
 QMessageBox* QtPrompt::OpenErrorBox() const { return errorBox_.data(); }
 
-}  // namespace qv8t::common
+}  // namespace qv8t::widgets
 

@@ -1,4 +1,4 @@
-#include "qv8t/common/qtprompt.h"
+#include "qv8t/widgets/qtprompt.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using qv8t::common::QtPrompt;
+using qv8t::widgets::QtPrompt;
 
 int VisibleMessageBoxes() {
     int n = 0;

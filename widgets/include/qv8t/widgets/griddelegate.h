@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-namespace qv8t::pollsrv {
+namespace qv8t::widgets {
 
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     Chooser chooser_;
 };
 
-}  // namespace qv8t::pollsrv
+}  // namespace qv8t::widgets

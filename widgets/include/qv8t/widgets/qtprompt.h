@@ -9,9 +9,9 @@
 class QMessageBox;
 class QWidget;
 
-namespace qv8t::common {
+namespace qv8t::widgets {
 
-class QtPrompt : public Prompt {
+class QtPrompt : public common::Prompt {
 public:
     // caption: the boxes' title ("QV8T" in meterview and unitcfg). parent: the window the
     // boxes belong to, may be null.
@@ -34,4 +34,4 @@ private:
     QPointer<QMessageBox> errorBox_;
 };
 
-}  // namespace qv8t::common
+}  // namespace qv8t::widgets
