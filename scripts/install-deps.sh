@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-l10n-tools qt6-translations-l10n
   libqcustomplot-dev
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
