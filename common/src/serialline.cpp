@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QtGlobal>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
@@ -38,6 +39,43 @@ QString ResolvePortName(const QString& comName) {
     return QStringLiteral("/dev/") + name;
 #endif
 }
+
+void SerialInputQueue::Append(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    qsizetype from = 0;
+    if (dropping_) {
+        if (!bytes_.isEmpty()) return;
+        // Everything kept has been read: take input again, behind a gap, from the next frame on.
+        dropping_ = false;
+        gap_ = true;
+        seekingColon_ = true;
+    }
+    if (seekingColon_) {
+        from = bytes.indexOf(':');
+        if (from < 0) return;
+        seekingColon_ = false;
+    }
+    const qsizetype room = kCapacity - bytes_.size();
+    if (bytes.size() - from <= room) {
+        bytes_.append(bytes.constData() + from, bytes.size() - from);
+        return;
+    }
+    bytes_.append(bytes.constData() + from, room);
+    // What follows the last whole frame can no longer be completed: no need to read it.
+    bytes_.truncate(bytes_.lastIndexOf('\n') + 1);
+    dropping_ = true;
+}
+
+QByteArray SerialInputQueue::Take(int maxBytes) {
+    if (maxBytes <= 0) return {};
+    QByteArray out = bytes_.left(maxBytes);
+    bytes_.remove(0, out.size());
+    return out;
+}
+
+bool SerialInputQueue::TakeGap() { return std::exchange(gap_, false); }
+
+void SerialInputQueue::Clear() { *this = SerialInputQueue(); }
 
 namespace {
 
@@ -79,6 +117,7 @@ public:
 
     void Close() override {
         if (port_.isOpen()) port_.close();  // closing the descriptor drops the flock too
+        input_.Clear();
     }
 
     bool IsOpen() const override { return port_.isOpen(); }
@@ -87,10 +126,13 @@ public:
         if (!port_.isOpen() || maxBytes <= 0) return {};
         // The event loop normally has the bytes buffered already; only when it has none do we
         // give the line a few milliseconds, so a timer tick stays short.
-        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(kReadWaitMs);
+        if (port_.bytesAvailable() == 0 && input_.Size() == 0) port_.waitForReadyRead(kReadWaitMs);
         if (LineLost()) return {};
-        return port_.read(maxBytes);
+        input_.Append(port_.readAll());
+        return input_.Take(maxBytes);
     }
+
+    bool TakeInputLost() override { return input_.TakeGap(); }
 
     qint64 Write(const QByteArray& bytes) override {
         if (!port_.isOpen()) return -1;
@@ -122,6 +164,7 @@ private:
     static constexpr int kReadWaitMs = 3;
     static constexpr int kWriteBaseMs = 20;
     QSerialPort port_;
+    SerialInputQueue input_;
 };
 
 }  // namespace

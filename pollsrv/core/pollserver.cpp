@@ -308,6 +308,8 @@ void PollServer::RSTimerTimer() {
         SerialTerminal& term = Term(t);
         if (term.handle != SerialTerminal::Handle::Open) continue;
         const QByteArray bytes = term.line->Read(10);
+        // Input dropped by the full queue left a gap: what follows belongs to a later frame.
+        if (term.line->TakeInputLost()) term.receiver.Reset();
         for (char c : bytes) {
             if (auto text = term.receiver.PushChar(c)) ProcessFrame(t, *text);
         }
@@ -320,10 +322,18 @@ void PollServer::ProcessFrame(int t, const std::string& text) {
         SetLinkIndicator(2);
         return;
     }
-    SetLinkIndicator(1);
     // The odd last character of a malformed text counts in the sum but is no message byte.
     const ByteView message(frame.bytes.data(), std::min(frame.n, frame.bytes.size()));
+    // The monitor lists what passed the LRC, so a unit that writes lower case still shows what it
+    // sends; acting on it is another matter (below).
     if (reciveToMemo_) WriteMonitorBlock(t, message);
+    if (!frame.hexDigitsOnly) {
+        // Anything but '0'..'9', 'A'..'F' decodes to other bytes, and those can sum to 0 all the
+        // same: such a frame is dropped like a bad LRC, never relayed as a wrong value.
+        SetLinkIndicator(2);
+        return;
+    }
+    SetLinkIndicator(1);
 
     if (protocol::ByteAt(message, 1) != protocol::kCodeMeasurement) return;
     switch (protocol::ClassifyAnswer(frame.n)) {

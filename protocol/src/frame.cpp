@@ -1,5 +1,6 @@
 #include "qv8t/protocol/frame.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace qv8t::protocol {
@@ -13,6 +14,8 @@ std::uint8_t ByteSum(ByteView bytes) {
 char HexDigit(std::uint8_t nibble) {
     return static_cast<char>(nibble < 10 ? '0' + nibble : 'A' + (nibble - 10));
 }
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
@@ -53,15 +56,12 @@ DecodedFrame DecodeFrame(std::string_view text) {
         out.bytes.push_back(static_cast<std::uint8_t>((DecodeNibble(text[i]) << 4) | DecodeNibble(lo)));
     }
     out.intact = ByteSum(out.bytes) == 0;
+    out.hexDigitsOnly = std::all_of(text.begin(), text.end(), IsHexDigit);
     return out;
 }
 
 bool IsStrictHexText(std::string_view text) {
-    if (text.size() % 2 != 0) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
+    return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), IsHexDigit);
 }
 
 FrameAssembler::FrameAssembler(AssemblerSettings settings) : settings_(settings) {

@@ -76,7 +76,9 @@ std::array<std::uint8_t, 6> ClockBlock::ToBytes() const {
 }
 
 bool ClockBlock::InRange() const {
-    return second < 60 && minute < 60 && hour < 24 && day <= 31 && month <= 12 && year < 100;
+    // A calendar that reads zeros (a unit whose clock was never set) has no such day either.
+    return second < 60 && minute < 60 && hour < 24 && day >= 1 && day <= 31 && month >= 1 && month <= 12 &&
+           year < 100;
 }
 
 std::optional<ClockBlock> AnswerClock(ByteView message) {

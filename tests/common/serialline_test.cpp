@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +164,83 @@ TEST_F(SerialLineTest, FarEndGoneClosesTheLine) {
     QDeadlineTimer deadline(kDeadlineMs);
     while (line->IsOpen() && !deadline.hasExpired()) line->Read(10);
     EXPECT_FALSE(line->IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+using qv8t::common::SerialInputQueue;
+
+QByteArray TakeAll(SerialInputQueue& q) {
+    QByteArray out;
+    for (QByteArray chunk; !(chunk = q.Take(10)).isEmpty();) out += chunk;
+    return out;
+}
+
+TEST(SerialInputQueue, FullQueueKeepsWholeFramesAndResumesAtTheNextFrame) {
+    const QByteArray frame = ":" + QByteArray(100, 'A') + "\r\n";  // 103 characters
+    SerialInputQueue q;
+    q.Append(frame + frame);
+    EXPECT_EQ(q.Take(10), frame.left(10));
+    EXPECT_FALSE(q.TakeGap());
+
+    // 196 waiting + 4 frames: the third frame still fits, the fourth is cut and let go of.
+    q.Append(frame + frame + frame + frame);
+    EXPECT_EQ(q.Size(), 196 + 103);
+    // Nothing is taken in until everything kept has been read.
+    q.Append(frame);
+    const QByteArray kept = TakeAll(q);
+    EXPECT_EQ(kept, frame.mid(10) + frame + frame);
+    EXPECT_FALSE(q.TakeGap());
+
+    // Then input comes behind a gap, from the next ':' on.
+    q.Append(frame.mid(50) + frame);
+    EXPECT_TRUE(q.TakeGap());
+    EXPECT_FALSE(q.TakeGap());
+    EXPECT_EQ(TakeAll(q), frame);
+}
+
+TEST(SerialInputQueue, QueueWithoutAWholeFrameIsLetGoOfWhenItFills) {
+    SerialInputQueue q;
+    q.Append(":" + QByteArray(400, '0'));
+    EXPECT_EQ(q.Size(), 0);
+    q.Append(":01\r\n");
+    EXPECT_TRUE(q.TakeGap());
+    EXPECT_EQ(TakeAll(q), QByteArray(":01\r\n"));
+}
+
+TEST_F(SerialLineTest, UnreadInputIsBoundedAndTheGapReported) {
+    // A second descriptor on the port, only to see when the bytes have reached it: the line is
+    // to find them all there at its first read.
+    const int watch = ::open(slavePath_.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    auto line = CreateQtSerialLine();
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    const QByteArray frame = ":" + QByteArray(100, '5') + "\r\n";
+    WriteAtMaster(frame.repeated(10));
+    int arrived = 0;
+    for (QDeadlineTimer wait(kDeadlineMs); arrived < 10 * frame.size() && !wait.hasExpired();) {
+        ASSERT_EQ(::ioctl(watch, FIONREAD, &arrived), 0);
+    }
+    ::close(watch);
+    ASSERT_EQ(arrived, 10 * frame.size());
+
+    QByteArray got;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (got.size() < 3 * frame.size() && !deadline.hasExpired()) got += line->Read(10);
+    EXPECT_EQ(got, frame.repeated(3));  // what fitted in 350 bytes, whole frames only
+    EXPECT_TRUE(line->Read(10).isEmpty());
+    EXPECT_FALSE(line->TakeInputLost());
+
+    WriteAtMaster("12\r\n" + frame);
+    got.clear();
+    deadline.setRemainingTime(kDeadlineMs);
+    while (got.size() < frame.size() && !deadline.hasExpired()) {
+        got += line->Read(10);
+        if (got.size() == 10) EXPECT_TRUE(line->TakeInputLost());
+    }
+    EXPECT_EQ(got, frame);
 }
 
 }  // namespace

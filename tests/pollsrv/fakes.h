@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
@@ -53,15 +54,17 @@ public:
     void Close() override {
         if (!name_.isEmpty()) ports_.ports_[name_].openHere = false;
         name_.clear();
+        input_.Clear();
     }
     bool IsOpen() const override { return !name_.isEmpty(); }
+    // The line's own input queue takes what has arrived, as the real line does at every read.
     QByteArray Read(int maxBytes) override {
         if (name_.isEmpty()) return {};
         FakePort& port = ports_.ports_[name_];
-        const QByteArray chunk = port.unread.left(maxBytes);
-        port.unread.remove(0, chunk.size());
-        return chunk;
+        input_.Append(std::exchange(port.unread, {}));
+        return input_.Take(maxBytes);
     }
+    bool TakeInputLost() override { return input_.TakeGap(); }
     qint64 Write(const QByteArray& bytes) override {
         if (name_.isEmpty()) return -1;
         FakePort& port = ports_.ports_[name_];
@@ -73,6 +76,7 @@ public:
 private:
     FakePorts& ports_;
     QString name_;
+    common::SerialInputQueue input_;
 };
 
 inline std::unique_ptr<common::SerialLine> FakePorts::Create() { return std::make_unique<FakeLine>(*this); }

@@ -416,6 +416,9 @@ struct RelayCase {
     Bytes expected;  // the relayed form without LRC
 };
 
+// Shown by its name: the framework's raw-byte dump of the case would read its padding.
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.what; }
+
 class Relay : public ServerTest, public ::testing::WithParamInterface<RelayCase> {};
 
 TEST_P(Relay, HandsTheRelayedFormToTheSink) {
@@ -470,6 +473,11 @@ INSTANTIATE_TEST_SUITE_P(
         RelayCase{"DirectStateWithUnitClock", Direct(5, 1, 2, 12, 33, {10, 20, 13, 5, 6, 24}),
                   Concat({{255, 52, 33, 2, 2}, {10, 20, 13, 5, 6, 24}, kName})},
         RelayCase{"DirectStateClockOutOfRange", Direct(5, 1, 2, 12, 33, {10, 20, 13, 32, 6, 24}),
+                  Concat({{255, 52, 33, 2, 2}, kServerClock, kName})},
+        // A unit whose calendar reads zeros: the server's clock, not the date 00.00.2000.
+        RelayCase{"DirectStateClockDayZero", Direct(5, 1, 2, 12, 33, {10, 20, 13, 0, 6, 24}),
+                  Concat({{255, 52, 33, 2, 2}, kServerClock, kName})},
+        RelayCase{"DirectStateClockMonthZero", Direct(5, 1, 2, 12, 33, {10, 20, 13, 5, 0, 24}),
                   Concat({{255, 52, 33, 2, 2}, kServerClock, kName})},
         RelayCase{"DirectStateWithoutClock", Direct(5, 1, 1, 8, 33), Concat({{255, 52, 33, 1, 2}, kServerClock, kName})},
         RelayCase{"PackedMeasurementUnitClock", PackedWithClock({1, 2, 3, 4, 5, 6}),
@@ -548,15 +556,101 @@ TEST_F(ServerTest, BadFramesBlinkRedAndChangeNothing) {
     EXPECT_EQ(core->LinkIndicator(), 0);
 }
 
+TEST_F(ServerTest, FramesWithOtherThanUpperCaseHexAreNeverRelayed) {
+    SetTerminal(1, QStringLiteral("COM1"));
+    SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
+    StartServer();
+    core->SetReciveToMemo(true);
+
+    // 33.54 % (0x0D1A) with eight hex letters in low nibbles. Written in lower case each of them
+    // adds 0x20 to its byte, so the sum still comes to 0 and the value reads 0x2D3A, 115.78 %.
+    Bytes m = Direct(1, 0, 0, 69);
+    for (std::size_t i = 0; i < 6; ++i) m[8 + i] = static_cast<std::uint8_t>(0x0A + i);
+    m[24] = 0x0D;
+    m[25] = 0x1A;
+    m[58] = 0x41;
+    const Bytes unitClock{50, 40, 9, 16, 3, 24};
+    std::copy(unitClock.begin(), unitClock.end(), m.begin() + 62);
+    const QByteArray upper = Frame(m);
+    const QByteArray lower = upper.toLower();
+    // " 1" for "01": the units' arithmetic reads a blank as a zero high nibble.
+    QByteArray blank = upper;
+    blank[1] = ' ';
+    for (const QByteArray& f : {lower, blank}) {
+        const protocol::DecodedFrame d = protocol::DecodeFrame(f.mid(1, f.size() - 3).toStdString());
+        ASSERT_TRUE(d.intact) << f.constData();  // the LRC alone lets them through
+    }
+
+    Send(QStringLiteral("COM1"), lower + blank);
+    Drain();
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(Cell(1, kColStatus), QString());
+    EXPECT_EQ(core->LinkIndicator(), 2);
+    // The monitor still lists what arrived.
+    EXPECT_EQ(core->Monitor()->toPlainText().count(QStringLiteral("Адрес ЖТР: 1")), 2);
+
+    Send(QStringLiteral("COM1"), upper);
+    Drain();
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(protocol::ReadU16(sink.messages[0], 24), 0x0D1A);
+    EXPECT_EQ(Cell(1, kColStatus), kReceived);
+}
+
 TEST_F(ServerTest, OverlongFrameIsDiscardedAndTheNextOneAssembled) {
     SetTerminal(1, QStringLiteral("COM1"));
     SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
     StartServer();
-    // 600 characters after ':' and a CR LF: more than the 512-character buffer holds.
-    Send(QStringLiteral("COM1"), QByteArray(":") + QByteArray(600, '0') + "\r\n" + Frame(Direct(1, 0, 2)));
-    for (int i = 0; i < 70; ++i) core->RSTimerTimer();
+    // 600 characters after ':' and a CR LF: more than the 512-character buffer holds. They come
+    // no faster than they are read, so the line's input queue keeps them all.
+    const QByteArray bytes = QByteArray(":") + QByteArray(600, '0') + "\r\n" + Frame(Direct(1, 0, 2));
+    for (qsizetype i = 0; i < bytes.size(); i += 10) {
+        Send(QStringLiteral("COM1"), bytes.mid(i, 10));
+        core->RSTimerTimer();
+    }
     EXPECT_EQ(Cell(1, kColStatus), QStringLiteral("Нет сигнала от датчика (адрес 7)"));
     EXPECT_EQ(sink.messages.size(), 1u);
+}
+
+TEST_F(ServerTest, UnitSendingFasterThanTheLineIsReadIsRelayedFewSecondsLate) {
+    SetTerminal(1, QStringLiteral("COM1"));
+    SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
+    StartServer();
+
+    // An active unit sending six 69-byte answers a second, 846 characters, each stamped with its
+    // clock; the server reads 100 characters a second.
+    auto answerAt = [](const QDateTime& t) {
+        Bytes m = Direct(1, 0, 0, 69);
+        const Bytes stamp{static_cast<std::uint8_t>(t.time().second()), static_cast<std::uint8_t>(t.time().minute()),
+                          static_cast<std::uint8_t>(t.time().hour()), static_cast<std::uint8_t>(t.date().day()),
+                          static_cast<std::uint8_t>(t.date().month()),
+                          static_cast<std::uint8_t>(t.date().year() - 2000)};
+        std::copy(stamp.begin(), stamp.end(), m.begin() + 62);
+        return Frame(m);
+    };
+    auto relayedAt = [](const Bytes& r) {
+        return QDateTime(QDate(2000 + r[67], r[66], r[65]), QTime(r[64], r[63], r[62]));
+    };
+
+    QByteArray unsent;
+    QDateTime lastRelayed;
+    std::size_t seen = 0;
+    qint64 worstAge = 0;
+    for (int tick = 0; tick < 1400; ++tick) {
+        clock.now = clock.now.addMSecs(100);
+        const int count = (tick + 1) * 846 / 10 - tick * 846 / 10;
+        while (unsent.size() < count) unsent += answerAt(clock.now);
+        Send(QStringLiteral("COM1"), unsent.left(count));
+        unsent.remove(0, count);
+        Step();
+        for (; seen < sink.messages.size(); ++seen) lastRelayed = relayedAt(sink.messages[seen]);
+        // After a start-up second, the newest relayed measurement is never more than 5 s old.
+        if (tick >= 50) {
+            ASSERT_TRUE(lastRelayed.isValid()) << "nothing relayed by tick " << tick;
+            worstAge = std::max(worstAge, lastRelayed.msecsTo(clock.now));
+        }
+    }
+    EXPECT_LT(worstAge, 5000);
+    EXPECT_EQ(Cell(1, kColStatus), kReceived);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ struct DecodeCase {
     Bytes bytes;
     std::size_t n;
     bool intact;
+    bool hexDigitsOnly = true;
 };
 
 // Shown by its text: without a printer the framework dumps the object's raw bytes, padding
@@ -50,6 +51,8 @@ TEST_P(DecodeFrameTest, BytesLengthAndCheck) {
     EXPECT_EQ(d.bytes, c.bytes);
     EXPECT_EQ(d.n, c.n);
     EXPECT_EQ(d.intact, c.intact);
+    EXPECT_EQ(d.hexDigitsOnly, c.hexDigitsOnly);
+    EXPECT_EQ(d.Accepted(), c.intact && c.hexDigitsOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"013400CB", {0x01, 0x34, 0x00, 0xCB}, 4, true},
         DecodeCase{"013400CC", {0x01, 0x34, 0x00, 0xCC}, 4, false},
         // Lower case: 'c' -> 0x2C, 'b' -> 0x2B, the byte (0x2C << 4 | 0x2B) & 0xFF = 0xEB.
-        DecodeCase{"013400cb", {0x01, 0x34, 0x00, 0xEB}, 4, false},
+        DecodeCase{"013400cb", {0x01, 0x34, 0x00, 0xEB}, 4, false, false},
+        // Eight lower-case letters in low nibbles add 8 x 0x20 and the sum still comes to 0; the
+        // blank and the 'G' in a high nibble read as zero. Only the character check catches them.
+        DecodeCase{"0a0b0c0d0e0f1a1b80", {0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x3A, 0x3B, 0x80}, 9, true, false},
+        DecodeCase{" 13400CB", {0x01, 0x34, 0x00, 0xCB}, 4, true, false},
+        DecodeCase{"0134G0CB", {0x01, 0x34, 0x00, 0xCB}, 4, true, false},
         // Odd length: the last character pairs with '\0' (nibble 0xD0); that byte counts in the
         // sum but not in n.
         DecodeCase{"103", {0x10, 0xF0}, 1, true},
@@ -156,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, AssemblerBoundTest,
 
 TEST(Assembler, LowerCaseFrameFailsEachProgramsCheck) {
     const std::string text = "013400cb";
-    EXPECT_FALSE(DecodeFrame(text).intact);  // server, configurator: LRC test
-    EXPECT_FALSE(IsStrictHexText(text));     // client: character check first
+    EXPECT_FALSE(DecodeFrame(text).intact);    // LRC test
+    EXPECT_FALSE(DecodeFrame(text).Accepted());  // and the character check of every program
+    EXPECT_FALSE(IsStrictHexText(text));       // client: character check first
 }
 
 TEST(Assembler, LongestConfiguratorAnswerFits) {

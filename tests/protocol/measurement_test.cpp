@@ -85,7 +85,11 @@ TEST(Measurement, AnswerClockOfEachForm) {
 
 TEST(Measurement, ClockRange) {
     EXPECT_TRUE((ClockBlock{59, 59, 23, 31, 12, 99}.InRange()));
-    EXPECT_TRUE((ClockBlock{0, 0, 0, 0, 0, 0}.InRange()));
+    EXPECT_TRUE((ClockBlock{0, 0, 0, 1, 1, 0}.InRange()));
+    // A calendar of zeros is no date: day 0 and month 0 are out of range too.
+    EXPECT_FALSE((ClockBlock{0, 0, 0, 0, 0, 0}.InRange()));
+    EXPECT_FALSE((ClockBlock{0, 0, 0, 0, 1, 0}.InRange()));
+    EXPECT_FALSE((ClockBlock{0, 0, 0, 1, 0, 0}.InRange()));
     EXPECT_FALSE((ClockBlock{60, 0, 0, 1, 1, 0}.InRange()));
     EXPECT_FALSE((ClockBlock{0, 60, 0, 1, 1, 0}.InRange()));
     EXPECT_FALSE((ClockBlock{0, 0, 24, 1, 1, 0}.InRange()));

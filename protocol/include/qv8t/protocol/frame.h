@@ -38,13 +38,18 @@ inline std::string EncodeFrame(const std::uint8_t* bytes, std::size_t count) {
 }
 
 // Nibble value of one frame character: c - '0' below ':', else c - 'A' + 10 (so lower case
-// decodes to a wrong value and fails the LRC, as the units' own firmware does).
+// decodes to a wrong value, as the units' own firmware does).
 std::uint8_t DecodeNibble(char c);
 
 struct DecodedFrame {
     Bytes bytes;          // every decoded byte; an odd last character is paired with '\0'
     std::size_t n = 0;    // text length / 2, rounded down (the odd byte counts in the sum, not in n)
     bool intact = false;  // 8-bit sum of all decoded bytes is 0
+    // Every character is '0'..'9' or 'A'..'F'. The LRC alone does not catch the rest: a lower-case
+    // letter in a low nibble adds 0x20 to its byte, and eight of them cancel out in the sum.
+    bool hexDigitsOnly = false;
+    // What a program may act on: both checks passed.
+    bool Accepted() const { return intact && hexDigitsOnly; }
 };
 
 // `text` is the characters between ':' and CR. An empty text gives n = 0 and counts as intact:

@@ -55,7 +55,7 @@ struct ClockBlock {
 
     static ClockBlock FromBytes(const std::uint8_t* six);
     std::array<std::uint8_t, 6> ToBytes() const;
-    // second < 60, minute < 60, hour < 24, day <= 31, month <= 12, year < 100.
+    // second < 60, minute < 60, hour < 24, day 1..31, month 1..12, year < 100.
     bool InRange() const;
     friend bool operator==(const ClockBlock&, const ClockBlock&) = default;
 };
