@@ -1,6 +1,7 @@
 #include "qv8t/common/settingsstore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -21,6 +22,12 @@ QString KeyPath(const QString& subKey, const QString& name) {
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
     while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
     return path.isEmpty() ? name : path + QLatin1Char('/') + name;
+}
+
+// The group of a sub-key, "" for the root key.
+QString GroupPath(const QString& subKey) {
+    const QString path = KeyPath(subKey, QStringLiteral("x"));
+    return path.size() > 1 ? path.chopped(2) : QString();
 }
 
 // A string value as text. QSettings reads an unquoted a,b written into the file by hand as a
@@ -80,23 +87,34 @@ QByteArray SettingsStore::ReadBinary(const QString& subKey, const QString& name)
     return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
 }
 
-namespace {
-
 // Put the values and then the file on disk before returning: a store that cannot be written (a
 // read-only folder, a full disk) reports false instead of losing the values quietly. On Linux
 // QSettings saves through a temporary file and a rename, so a crash leaves the old or the new file.
-bool WriteValues(const QString& path, const std::function<void(QSettings&)>& put) {
+bool SettingsStore::Put(const std::function<void(QSettings&)>& put) {
+    const QString path = FilePath();
 #ifndef Q_OS_WIN
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    // The file is made private before anything is put into it: QSettings' save keeps the
+    // permissions of the file it replaces, so the secrets are never readable by others.
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (ownerOnly_) {
+        QFile file(path);
+        if (!file.exists()) {
+            if (!file.open(QIODevice::WriteOnly)) return false;
+            file.close();
+        }
+        if (!file.setPermissions(kOwnerOnly)) return false;
+    }
 #endif
     const auto settings = OpenStore(path);
     if (settings->status() != QSettings::NoError || !settings->isWritable()) return false;
     put(*settings);
     settings->sync();
+#ifndef Q_OS_WIN
+    if (ownerOnly_ && !QFile::setPermissions(path, kOwnerOnly)) return false;
+#endif
     return settings->status() == QSettings::NoError;
 }
-
-}  // namespace
 
 void SettingsBatch::Set(const QString& subKey, const QString& name, const QString& value) {
     values_.push_back({KeyPath(subKey, name), value});
@@ -108,19 +126,33 @@ void SettingsBatch::SetBinary(const QString& subKey, const QString& name, const 
 
 bool SettingsStore::Write(const QString& subKey, const QString& name, const QString& value) {
     const QString key = KeyPath(subKey, name);
-    return WriteValues(FilePath(), [&](QSettings& s) { s.setValue(key, value); });
+    return Put([&](QSettings& s) { s.setValue(key, value); });
 }
 
 bool SettingsStore::WriteBinary(const QString& subKey, const QString& name, const QByteArray& value) {
     const QString key = KeyPath(subKey, name);
-    return WriteValues(FilePath(), [&](QSettings& s) { s.setValue(key, value); });
+    return Put([&](QSettings& s) { s.setValue(key, value); });
 }
 
 bool SettingsStore::Write(const SettingsBatch& batch) {
     if (batch.IsEmpty()) return true;
-    return WriteValues(FilePath(), [&](QSettings& s) {
+    return Put([&](QSettings& s) {
         for (const auto& v : batch.values_) s.setValue(v.key, v.value);
     });
+}
+
+bool SettingsStore::HasKey(const QString& subKey) const {
+    const auto settings = OpenStore(FilePath());
+    const QString group = GroupPath(subKey);
+    if (group.isEmpty()) return !settings->allKeys().isEmpty();
+    settings->beginGroup(group);
+    return !settings->childKeys().isEmpty() || !settings->childGroups().isEmpty();
+}
+
+bool SettingsStore::RemoveKey(const QString& subKey) {
+    const QString group = GroupPath(subKey);
+    if (group.isEmpty()) return false;  // never the whole root key
+    return Put([&](QSettings& s) { s.remove(group); });
 }
 
 }  // namespace qv8t::common

@@ -11,6 +11,7 @@
 
 namespace {
 
+using qv8t::common::SettingsBatch;
 using qv8t::common::SettingsStore;
 
 // Sets an environment variable (or unsets it, for nullopt) and restores it afterwards.
@@ -136,6 +137,43 @@ TEST_F(SettingsStoreTest, BatchStoresEveryValueTogether) {
               QString::fromUtf8("Канал 30"));
     EXPECT_EQ(again.ReadBinary(QStringLiteral("USER1"), QStringLiteral("Password")), QByteArray("\x03\x00\xff", 3));
     EXPECT_TRUE(store.Write(qv8t::common::SettingsBatch()));
+}
+
+TEST_F(SettingsStoreTest, KeysExistWhileTheyHoldValuesAndAreRemovedWhole) {
+    SettingsStore users(QStringLiteral("QV8T_USERS"), dir_.path());
+    EXPECT_FALSE(users.HasKey(QStringLiteral("User0")));
+    ASSERT_TRUE(users.Write(QStringLiteral("User0"), QStringLiteral("LogIn"), QStringLiteral("admin")));
+    ASSERT_TRUE(users.WriteBinary(QStringLiteral("User1"), QStringLiteral("Password"), QByteArray("\x01\x02", 2)));
+    EXPECT_TRUE(users.HasKey(QStringLiteral("User0")));
+    EXPECT_TRUE(users.HasKey(QStringLiteral("User1")));
+    EXPECT_FALSE(users.HasKey(QStringLiteral("User10")));  // not a prefix match
+    EXPECT_TRUE(users.HasKey(QString()));
+
+    ASSERT_TRUE(users.RemoveKey(QStringLiteral("User1")));
+    EXPECT_FALSE(users.HasKey(QStringLiteral("User1")));
+    EXPECT_TRUE(users.ReadBinary(QStringLiteral("User1"), QStringLiteral("Password")).isEmpty());
+    EXPECT_EQ(users.Read(QStringLiteral("User0"), QStringLiteral("LogIn")), QStringLiteral("admin"));
+    EXPECT_TRUE(users.RemoveKey(QStringLiteral("User7")));  // nothing there: still fine
+    EXPECT_FALSE(users.RemoveKey(QString()));               // never the whole store
+    EXPECT_TRUE(users.HasKey(QStringLiteral("User0")));
+}
+
+TEST_F(SettingsStoreTest, OwnerOnlyStoreIsCreatedAndKeptPrivate) {
+    SettingsStore users(QStringLiteral("QV8T_USERS"), dir_.path());
+    users.SetOwnerOnly(true);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                        QFileDevice::WriteOther | QFileDevice::ExeOwner;
+    ASSERT_TRUE(users.WriteBinary(QStringLiteral("User0"), QStringLiteral("Password"), QByteArray("secret")));
+    EXPECT_EQ(QFile::permissions(users.FilePath()) & (ownerOnly | others), ownerOnly);
+    // Loosened from outside: the next write makes it private again.
+    ASSERT_TRUE(QFile::setPermissions(users.FilePath(), ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    SettingsBatch batch;
+    batch.Set(QStringLiteral("User1"), QStringLiteral("LogIn"), QStringLiteral("op"));
+    ASSERT_TRUE(users.Write(batch));
+    EXPECT_EQ(QFile::permissions(users.FilePath()) & (ownerOnly | others), ownerOnly);
+    ASSERT_TRUE(users.RemoveKey(QStringLiteral("User1")));
+    EXPECT_EQ(QFile::permissions(users.FilePath()) & (ownerOnly | others), ownerOnly);
 }
 
 TEST_F(SettingsStoreTest, UnwritableStoreReportsFailure) {

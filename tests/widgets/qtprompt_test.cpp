@@ -99,4 +99,32 @@ TEST(QtPrompt, ModalMessagesCarryTheCaption) {
     EXPECT_EQ(seen.icon, QMessageBox::Information);
 }
 
+TEST(QtPrompt, BoxesWithTheirOwnCaptionAndIcon) {
+    using qv8t::common::PromptBox;
+    QtPrompt prompt(QStringLiteral("QV8T"));
+    struct Case {
+        PromptBox box;
+        QMessageBox::StandardButton press;
+        QString title;
+        QMessageBox::Icon icon;
+        bool answer;
+    };
+    const QString error = QString::fromUtf8("ОШИБКА"), message = QString::fromUtf8("Сообщение");
+    const Case cases[] = {
+        {{error, QStringLiteral("a"), PromptBox::Icon::None, false}, QMessageBox::Ok, error, QMessageBox::NoIcon, false},
+        {{message, QStringLiteral("b"), PromptBox::Icon::Warning, false}, QMessageBox::Ok, message, QMessageBox::Warning, false},
+        {{message, QStringLiteral("c"), PromptBox::Icon::Question, true}, QMessageBox::Yes, message, QMessageBox::Question, true},
+        {{message, QStringLiteral("d"), PromptBox::Icon::Question, true}, QMessageBox::No, message, QMessageBox::Question, false},
+        {{{}, QStringLiteral("e"), PromptBox::Icon::Information, false}, QMessageBox::Ok, QStringLiteral("QV8T"), QMessageBox::Information, false},
+    };
+    for (const Case& c : cases) {
+        bool answer = !c.answer;
+        const Answered seen = AnswerModal(c.press, [&] { answer = prompt.Show(c.box); });
+        EXPECT_EQ(seen.text, c.box.text);
+        EXPECT_EQ(seen.title, c.title) << c.box.text.toStdString();
+        EXPECT_EQ(seen.icon, c.icon) << c.box.text.toStdString();
+        EXPECT_EQ(answer, c.answer) << c.box.text.toStdString();
+    }
+}
+
 }  // namespace

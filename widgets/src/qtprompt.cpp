@@ -41,6 +41,22 @@ void QtPrompt::ErrorOnce(const QString& text) {
     box->show();
 }
 
+bool QtPrompt::Show(const common::PromptBox& box) {
+    using Icon = common::PromptBox::Icon;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (box.icon) {
+    case Icon::None: break;
+    case Icon::Information: icon = QMessageBox::Information; break;
+    case Icon::Warning: icon = QMessageBox::Warning; break;
+    case Icon::Critical: icon = QMessageBox::Critical; break;
+    case Icon::Question: icon = QMessageBox::Question; break;
+    }
+    QMessageBox message(icon, box.caption.isEmpty() ? caption_ : box.caption, box.text,
+                        box.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);
+    if (box.yesNo) message.setDefaultButton(QMessageBox::No);
+    return message.exec() == QMessageBox::Yes;
+}
+
 QMessageBox* QtPrompt::OpenErrorBox() const { return errorBox_.data(); }
 
 }  // namespace qv8t::widgets

@@ -5,6 +5,16 @@
 
 namespace qv8t::common {
 
+// A box with its own caption and icon, for the dialogs whose messages are not the program's usual
+// ones ("ОШИБКА" without an icon, "Сообщение" with a warning, a Yes/No question with "?").
+struct PromptBox {
+    enum class Icon { None, Information, Warning, Critical, Question };
+    QString caption;  // empty: the prompt's own caption
+    QString text;
+    Icon icon = Icon::None;
+    bool yesNo = false;  // Yes and No instead of OK
+};
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -14,6 +24,9 @@ public:
     // A message caused by outside input (a network request, a unit's answer): at most one such
     // box is open at a time and the event loop keeps running while it is.
     virtual void ErrorOnce(const QString& text) = 0;
+    // Modal; true when the answer is Yes (an OK box gives false). The default shows the text
+    // through the three boxes above, for prompts that know no other captions.
+    virtual bool Show(const PromptBox& box);
 };
 
 }  // namespace qv8t::common

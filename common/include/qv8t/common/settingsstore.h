@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
+
+class QSettings;
 
 namespace qv8t::common {
 
@@ -44,13 +47,26 @@ public:
     // was before (it is replaced atomically). An empty batch writes nothing and succeeds.
     bool Write(const SettingsBatch& batch);
 
+    // Whether the sub-key holds any value or sub-key (a registry key that exists).
+    bool HasKey(const QString& subKey) const;
+    // Deletes the sub-key with everything below it; true when the store was written (also when
+    // there was nothing to delete).
+    bool RemoveKey(const QString& subKey);
+
+    // A store that holds secrets (passwords): its file is created readable and writable by its
+    // owner only, and kept so on every write (Linux; the registry has its own access rules).
+    void SetOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+
     QString FilePath() const;  // the INI file (Linux)
     // $QV8T_CONFIG_DIR, else $XDG_CONFIG_HOME/qv8t, else ~/.config/qv8t.
     static QString ConfigDir();
 
 private:
+    bool Put(const std::function<void(QSettings&)>& put);
+
     QString rootKey_;
     QString configDir_;
+    bool ownerOnly_ = false;
 };
 
 }  // namespace qv8t::common

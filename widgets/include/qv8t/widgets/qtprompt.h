@@ -24,6 +24,8 @@ public:
     bool Question(const QString& text) override;
     // Non-modal; dropped while the previous one is still open.
     void ErrorOnce(const QString& text) override;
+    // Modal, with the box's caption (the prompt's own when empty) and icon.
+    bool Show(const common::PromptBox& box) override;
 
     // The open ErrorOnce box, null when there is none.
     QMessageBox* OpenErrorBox() const;
