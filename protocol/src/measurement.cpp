@@ -150,6 +150,21 @@ Bytes BuildRelayedFromPacked(ByteView answer, std::uint8_t rowIndex, const Clock
     return r;
 }
 
+std::optional<MeasurementView> MeasurementView::FromAnswer(ByteView message) {
+    const AnswerForm form = ClassifyAnswer(message.size());
+    if (form == AnswerForm::None || message[1] != kCodeMeasurement) return std::nullopt;
+    return MeasurementView(message, form);
+}
+
+std::int16_t MeasurementView::Temperature(std::size_t k) const {
+    if (Packed()) return ConvertPackedTemperature(U8(29 + 2 * k), U8(30 + 2 * k));
+    return static_cast<std::int16_t>(U16(32 + 2 * k));
+}
+
+std::optional<ClockBlock> MeasurementView::Clock() const {
+    return form_ == AnswerForm::Relayed ? RelayedClock() : AnswerClock(m_);
+}
+
 std::optional<ClockBlock> MeasurementView::RelayedClock() const {
     const auto offset = RelayedClockOffset(m_.size());
     if (!offset) return std::nullopt;

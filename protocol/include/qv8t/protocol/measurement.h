@@ -45,9 +45,12 @@ inline constexpr std::size_t kRelayedStateLength = 22;        // 21 data bytes +
 inline constexpr std::size_t kRelayedMeasurementLength = 79;  // 78 data bytes + LRC
 inline constexpr std::size_t kNameLength = 10;
 
-enum class AnswerForm { None, Direct, Packed };
-// Direct for 6 <= n <= 12, 63, 69; packed for 58, 64; anything else is no measurement message.
-// (A direct answer shorter than 6 bytes would not even carry the channel byte 4 and its LRC.)
+// How a code-52 message is laid out: a unit's direct or packed answer, or the relayed form the
+// server sends to display clients.
+enum class AnswerForm { None, Direct, Packed, Relayed };
+// Direct for 6 <= n <= 12, 63, 69; packed for 58, 64; anything else is no answer of a unit (never
+// Relayed). (A direct answer shorter than 6 bytes would not even carry the channel byte 4 and its
+// LRC.)
 AnswerForm ClassifyAnswer(std::size_t n);
 
 struct ClockBlock {
@@ -82,38 +85,55 @@ Bytes BuildRelayedFromDirect(ByteView answer, std::uint8_t rowIndex, const Clock
 Bytes BuildRelayedFromPacked(ByteView answer, std::uint8_t rowIndex, const ClockBlock& clock,
                              const std::array<std::uint8_t, kNameLength>& name);
 
-// Typed, bounds-safe read access to a direct answer or a relayed message (decoded bytes, LRC
-// included). A field whose bytes lie beyond the message reads as 0 (empty for the name).
+// Typed, bounds-safe read access to a code-52 message (decoded bytes, LRC included), in any of its
+// forms: each field is read where that form carries it. A field whose bytes lie beyond the
+// message reads as 0 (empty for the name).
 class MeasurementView {
 public:
-    explicit MeasurementView(ByteView message) : m_(message) {}
+    // A relayed message, or a unit's answer of the given form.
+    explicit MeasurementView(ByteView message, AnswerForm form = AnswerForm::Relayed) : m_(message), form_(form) {}
     // The view does not own the bytes: a temporary would leave it dangling.
-    explicit MeasurementView(Bytes&&) = delete;
+    explicit MeasurementView(Bytes&&, AnswerForm = AnswerForm::Relayed) = delete;
 
+    // A unit's code-52 answer with its form told by its length; nothing for any other message.
+    static std::optional<MeasurementView> FromAnswer(ByteView message);
+
+    AnswerForm Form() const { return form_; }
+    ByteView Message() const { return m_; }
     std::size_t Length() const { return m_.size(); }
     std::uint8_t Address() const { return U8(0); }
     std::uint8_t Code() const { return U8(1); }
+    // Byte 2: the sensor's address; a packed answer carries its unit channel there instead.
     std::uint8_t SensorAddress() const { return U8(2); }
     std::uint8_t State() const { return U8(3); }
-    std::uint8_t Channel() const { return U8(4); }
-    std::uint8_t SensorType() const { return U8(6) & 0x0F; }  // direct answers
-    std::uint8_t LimitFlags() const { return U8(7); }
-    std::uint16_t MainValue() const { return U16(24); }
-    std::int16_t T1() const { return static_cast<std::int16_t>(U16(32)); }
-    std::int16_t T2() const { return static_cast<std::int16_t>(U16(34)); }
-    std::uint16_t Period1() const { return U16(46); }
-    std::uint16_t CS1() const { return U16(52); }
-    std::uint16_t CS2() const { return U16(54); }
-    std::uint8_t QuantityType() const { return U8(58); }
+    // The unit's channel (0..7) of an answer; the query-list row (0..29) of a relayed message.
+    std::uint8_t Channel() const { return U8(form_ == AnswerForm::Packed ? 2 : 4); }
+    // The sensor type in the low nibble of byte 6; only direct answers carry it (0 otherwise).
+    std::uint8_t SensorType() const { return form_ == AnswerForm::Direct ? (U8(6) & 0x0F) : 0; }
+    std::uint8_t LimitFlags() const { return U8(Packed() ? 6 : 7); }
+    std::uint16_t MainValue() const { return U16(Packed() ? 21 : 24); }
+    // Tenths of a degree; a packed answer's sixteenths are converted as the relay converts them.
+    std::int16_t T1() const { return Temperature(0); }
+    std::int16_t T2() const { return Temperature(1); }
+    std::uint16_t Period1() const { return U16(Packed() ? 39 : 46); }
+    std::uint16_t CS1() const { return U16(Packed() ? 45 : 52); }
+    std::uint16_t CS2() const { return U16(Packed() ? 47 : 54); }
+    std::uint8_t QuantityType() const { return U8(Packed() ? 51 : 58); }
+    // The clock block the message carries: a unit's own clock (AnswerClock) for an answer, bytes
+    // 62..67 (measurement) or 5..10 (state form) of a relayed message. The range is not checked.
+    std::optional<ClockBlock> Clock() const;
     // Clock block of a relayed message: bytes 62..67 (measurement) or 5..10 (state form).
     std::optional<ClockBlock> RelayedClock() const;
-    // The 10 bytes before the LRC, padding included (raw code-page bytes).
+    // The 10 bytes before the LRC of a relayed message, padding included (raw code-page bytes).
     std::string_view Name() const;
 
 private:
+    bool Packed() const { return form_ == AnswerForm::Packed; }
+    std::int16_t Temperature(std::size_t k) const;
     std::uint8_t U8(std::size_t i) const { return ByteAt(m_, i); }
     std::uint16_t U16(std::size_t i) const { return ReadU16(m_, i); }
     ByteView m_;
+    AnswerForm form_;
 };
 
 // The poll request [address, 52, channel] (LRC added by EncodeFrame).
