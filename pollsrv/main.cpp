@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     qv8t::pollsrv::PollServer core(store, lines, prompt, clock);
     qv8t::pollsrv::TcpRelay relay(&store, &prompt);
     core.SetRelaySink(&relay);
-    QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core, &qv8t::pollsrv::PollServer::ClientRequest);
+    QObject::connect(&relay, &qv8t::pollsrv::TcpRelay::clientRequest, &core,
+                     [&core](const QByteArray& text) { core.Scheduler().ClientRequest(text); });
 
     // The window is built and the tray icon put in, idle, before the configuration is read: a
     // start-up that fails shows its message with the icon there, and the icon goes with the
@@ -107,8 +108,9 @@ int main(int argc, char** argv) {
                      &qv8t::pollsrv::TrayShell::SetLinkIndicator);
 
     if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
-        std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
-        if (ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, *failure);
+        std::fprintf(stderr, "pollsrv: start-up failed at %s (in %s): %s\n", failure->setting.toLocal8Bit().constData(),
+                     store.FilePath().toLocal8Bit().constData(), failure->message.toLocal8Bit().constData());
+        if (ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, failure->message);
         return 1;
     }
 

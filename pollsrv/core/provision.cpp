@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include "qv8t/common/numbers.h"
@@ -10,30 +11,6 @@
 namespace qv8t::pollsrv {
 
 namespace {
-
-// A field of a row or a terminal: its value name in the store and where it is kept. Listed in
-// the order of the fields after the index in a row= or terminal= line.
-template <class Record>
-struct Field {
-    QLatin1String name;
-    QString Record::*value;
-};
-
-constexpr std::array<Field<ProvisionRow>, 6> kRowFields{{
-    {QLatin1String("ChannelName"), &ProvisionRow::ChannelName},
-    {QLatin1String("Terminal"), &ProvisionRow::Terminal},
-    {QLatin1String("Regime"), &ProvisionRow::Regime},
-    {QLatin1String("AddresBO"), &ProvisionRow::AddresBO},
-    {QLatin1String("ChannelBONumber"), &ProvisionRow::ChannelBONumber},
-    {QLatin1String("Timeout"), &ProvisionRow::Timeout},
-}};
-constexpr std::array<Field<ProvisionTerminal>, 5> kTerminalFields{{
-    {QLatin1String("COMName"), &ProvisionTerminal::COMName},
-    {QLatin1String("BaudRate"), &ProvisionTerminal::BaudRate},
-    {QLatin1String("DataBits"), &ProvisionTerminal::DataBits},
-    {QLatin1String("StopBits"), &ProvisionTerminal::StopBits},
-    {QLatin1String("Parity"), &ProvisionTerminal::Parity},
-}};
 
 // Field i of `parts` (after the index) replaces `value` when given and not empty.
 void Take(const QStringList& parts, int i, QString& value) {
@@ -71,20 +48,7 @@ std::optional<QString> CheckChoice(const QString& what, const QString& text, con
 
 }  // namespace
 
-FirstConfiguration FirstConfiguration::Defaults() {
-    FirstConfiguration config;
-    config.TCP_IP_Port = QStringLiteral("5000");
-    for (int r = 0; r < kChannelCount; ++r) {
-        config.rows[static_cast<std::size_t>(r)] = {QStringLiteral("Канал %1").arg(r + 1), kNotConnected, kPolledRegime,
-                                                    QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("5")};
-    }
-    for (auto& terminal : config.terminals) {
-        terminal = {kNoPort, QStringLiteral("9600"), QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("Нет")};
-    }
-    return config;
-}
-
-std::optional<QString> ApplyProvisionLine(FirstConfiguration& config, const QString& rawLine) {
+std::optional<QString> ApplyProvisionLine(QuerrySettings& config, const QString& rawLine) {
     const QString line = rawLine.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) return std::nullopt;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -104,10 +68,10 @@ std::optional<QString> ApplyProvisionLine(FirstConfiguration& config, const QStr
     return QStringLiteral("'%1': expected port=, row= or terminal=").arg(line);
 }
 
-std::optional<QString> ValidateConfiguration(const FirstConfiguration& config) {
+std::optional<QString> ValidateConfiguration(const QuerrySettings& config) {
     if (auto e = CheckInteger(QStringLiteral("port"), config.TCP_IP_Port, 1, 65535)) return e;
     for (int r = 0; r < kChannelCount; ++r) {
-        const ProvisionRow& row = config.rows[static_cast<std::size_t>(r)];
+        const QueryRowSettings& row = config.rows[static_cast<std::size_t>(r)];
         const QString what = QStringLiteral("row %1 ").arg(r + 1);
         std::optional<QString> e;
         if (row.ChannelName.contains(QLatin1Char(';'))) e = what + QStringLiteral("name: no ';' allowed");
@@ -119,7 +83,7 @@ std::optional<QString> ValidateConfiguration(const FirstConfiguration& config) {
         if (e) return e;
     }
     for (int t = 0; t < kTerminalCount; ++t) {
-        const ProvisionTerminal& term = config.terminals[static_cast<std::size_t>(t)];
+        const TerminalSettings& term = config.terminals[static_cast<std::size_t>(t)];
         const QString what = QStringLiteral("terminal %1 ").arg(t + 1);
         std::optional<QString> e;
         // A device path is accepted as well, for lines that have no COM name.
@@ -133,30 +97,23 @@ std::optional<QString> ValidateConfiguration(const FirstConfiguration& config) {
     return std::nullopt;
 }
 
-std::vector<StoredValue> StoredValues(const FirstConfiguration& config) {
-    std::vector<StoredValue> values{{QString(), QStringLiteral("TCP_IP_Port"), config.TCP_IP_Port}};
-    for (int r = 0; r < kChannelCount; ++r) {
-        const ProvisionRow& row = config.rows[static_cast<std::size_t>(r)];
-        for (const auto& field : kRowFields) values.push_back({ChannelKey(r + 1), field.name, row.*field.value});
-    }
-    for (int t = 0; t < kTerminalCount; ++t) {
-        const ProvisionTerminal& term = config.terminals[static_cast<std::size_t>(t)];
-        for (const auto& field : kTerminalFields) values.push_back({TerminalKey(t + 1), field.name, term.*field.value});
-    }
-    return values;
+bool WriteConfiguration(common::SettingsStore& store, const QuerrySettings& config) {
+    return WriteValues(store, StoredValues(config));
 }
 
-bool HasConfiguration(const common::SettingsStore& store) {
-    // Only the names count here, not the values.
-    for (const StoredValue& v : StoredValues(FirstConfiguration{})) {
-        if (store.Contains(v.subKey, v.name)) return true;
-    }
-    return false;
+namespace {
+
+// Why a store's file cannot be written: the nearest folder on its path that exists is no folder,
+// or may not be written to.
+QString WhyNotWritable(const QString& filePath) {
+    QFileInfo folder(QFileInfo(filePath).absolutePath());
+    while (!folder.exists() && !folder.isRoot()) folder.setFile(folder.absolutePath());
+    if (!folder.isDir()) return folder.filePath() + QStringLiteral(" is not a folder");
+    if (!folder.isWritable()) return folder.filePath() + QStringLiteral(" is not writable");
+    return QStringLiteral("the file system refused it");
 }
 
-void WriteConfiguration(common::SettingsStore& store, const FirstConfiguration& config) {
-    for (const StoredValue& v : StoredValues(config)) store.Write(v.subKey, v.name, v.value);
-}
+}  // namespace
 
 int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {
     QCommandLineParser parser;
@@ -194,7 +151,7 @@ int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
 
-    FirstConfiguration config = FirstConfiguration::Defaults();
+    QuerrySettings config = QuerrySettings::Defaults();
     if (parser.isSet(from)) {
         QFile file(parser.value(from));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -230,13 +187,17 @@ int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
 
-    common::SettingsStore store(QStringLiteral("QV8T_QUERRY"), parser.value(configDir));
+    common::SettingsStore store(kRootKey, parser.value(configDir));
     if (HasConfiguration(store) && !parser.isSet(force)) {
         err << "a configuration already exists in " << store.FilePath()
             << "; nothing written (use --force to replace it)" << Qt::endl;
         return 1;
     }
-    WriteConfiguration(store, config);
+    if (!WriteConfiguration(store, config)) {
+        err << "cannot write the configuration to " << store.FilePath() << ": " << WhyNotWritable(store.FilePath())
+            << Qt::endl;
+        return 3;
+    }
     out << "configuration written to " << store.FilePath() << Qt::endl;
     return 0;
 }

@@ -50,11 +50,7 @@ TFormMain::TFormMain(PollServer& core, QWidget* parent)
     : QWidget(parent),
       core_(core),
       MainPageControl_(new QTabWidget(this)),
-      tabTcpIp_(new QWidget),
-      RSTimer_(new QTimer(this)),
-      TimerSendQuerry_(new QTimer(this)),
-      TimerWaitAnsewer_(new QTimer(this)),
-      TimerBlink_(new QTimer(this)) {
+      tabTcpIp_(new QWidget) {
     setObjectName(QStringLiteral("TFormMain"));
     setWindowTitle(QStringLiteral("Программа опроса блоков ЖТР v1.0.1"));
     setFixedSize(kWindowWidth, kWindowHeight);
@@ -68,36 +64,28 @@ TFormMain::TFormMain(PollServer& core, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(MainPageControl_);
 
-    RSTimer_->setObjectName(QStringLiteral("RSTimer"));
-    RSTimer_->setInterval(100);
-    connect(RSTimer_, &QTimer::timeout, &core_, &PollServer::RSTimerTimer);
-    TimerSendQuerry_->setObjectName(QStringLiteral("TimerSendQuerry"));
-    TimerSendQuerry_->setInterval(1000);
-    connect(TimerSendQuerry_, &QTimer::timeout, &core_, &PollServer::TimerSendQuerryTimer);
-    TimerWaitAnsewer_->setObjectName(QStringLiteral("TimerWaitAnsewer"));
-    TimerWaitAnsewer_->setInterval(100);
-    connect(TimerWaitAnsewer_, &QTimer::timeout, &core_, &PollServer::TimerWaitAnsewerTimer);
-
-    // One blink per burst of traffic: a running blink is not restarted, it ends 200 ms after
-    // its first event showing the colour of the latest one.
-    TimerBlink_->setObjectName(QStringLiteral("TimerBlink"));
-    TimerBlink_->setInterval(200);
-    connect(&core_, &PollServer::blinkRequested, this, [this] {
-        if (!TimerBlink_->isActive()) TimerBlink_->start();
-    });
-    connect(TimerBlink_, &QTimer::timeout, this, [this] {
-        core_.TimerBlinkTimer();
-        TimerBlink_->stop();
+    // The timers only bind: their periods, and when each runs, are the logic's.
+    for (const TickSpec& spec : kTicks) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(spec.name));
+        timer->setInterval(spec.periodMs);
+        connect(timer, &QTimer::timeout, &core_, [this, tick = spec.tick] { core_.Fire(tick); });
+        timers_[static_cast<std::size_t>(spec.tick)] = timer;
+        if (core_.TickEnabled(spec.tick)) timer->start();
+    }
+    connect(&core_, &PollServer::tickEnabledChanged, this, [this](Tick tick, bool on) {
+        QTimer* timer = timers_[static_cast<std::size_t>(tick)];
+        if (on) {
+            timer->start();
+        } else {
+            timer->stop();
+        }
     });
 
     CentreOnScreen();
 }
 
-void TFormMain::StartTimers() {
-    RSTimer_->start();
-    TimerSendQuerry_->start();
-    TimerWaitAnsewer_->start();
-}
+void TFormMain::StartTimers() { core_.StartTicks(); }
 
 void TFormMain::CentreOnScreen() {
     if (QScreen* screen = this->screen()) {
@@ -207,14 +195,14 @@ QWidget* TFormMain::BuildComTab() {
 
     chkReciveToMemo_ = new QCheckBox(QStringLiteral("Включить  мониторинг линии связи"), page);
     chkReciveToMemo_->setObjectName(QStringLiteral("chkReciveToMemo"));
-    chkReciveToMemo_->setChecked(core_.ReciveToMemo());
-    connect(chkReciveToMemo_, &QCheckBox::toggled, &core_, &PollServer::SetReciveToMemo);
+    chkReciveToMemo_->setChecked(core_.Monitor().ReciveToMemo());
+    connect(chkReciveToMemo_, &QCheckBox::toggled, &core_, [this](bool on) { core_.Monitor().SetReciveToMemo(on); });
 
     btnClearReciveMemo_ = new QPushButton(QStringLiteral("Очистить"), page);
     btnClearReciveMemo_->setObjectName(QStringLiteral("btnClearReciveMemo"));
-    connect(btnClearReciveMemo_, &QPushButton::clicked, &core_, &PollServer::btnClearReciveMemoClick);
+    connect(btnClearReciveMemo_, &QPushButton::clicked, &core_.Monitor(), &LinkMonitor::btnClearReciveMemoClick);
 
-    memoRSMonitor_ = widgets::MakeMonitorView(core_.Monitor(), page);
+    memoRSMonitor_ = widgets::MakeMonitorView(core_.Monitor().Document(), page);
     memoRSMonitor_->setObjectName(QStringLiteral("memoRSMonitor"));
 
     auto* applyRow = new QHBoxLayout;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
+
+#include "core/ticks.h"
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -26,7 +29,8 @@ public:
     // The "TCP/IP" page; the relay fills it.
     QWidget* TcpIpTab() const { return tabTcpIp_; }
 
-    // RSTimer, TimerSendQuerry and TimerWaitAnsewer run from here on; TimerBlink runs on demand.
+    // RSTimer, TimerSendQuerry and TimerWaitAnsewer run from here on; TimerBlink runs while the
+    // logic asks for it.
     void StartTimers();
 
 private:
@@ -44,10 +48,8 @@ private:
     QCheckBox* chkReciveToMemo_ = nullptr;
     QPushButton* btnClearReciveMemo_ = nullptr;
     QPlainTextEdit* memoRSMonitor_ = nullptr;
-    QTimer* RSTimer_;
-    QTimer* TimerSendQuerry_;
-    QTimer* TimerWaitAnsewer_;
-    QTimer* TimerBlink_;
+    // One per entry of kTicks, named after it.
+    std::array<QTimer*, kTicks.size()> timers_{};
 };
 
 }  // namespace qv8t::pollsrv

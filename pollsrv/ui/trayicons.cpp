@@ -10,13 +10,14 @@ namespace qv8t::pollsrv {
 
 namespace {
 
-QColor IndicatorColour(int indicator) {
+QColor IndicatorColour(LinkIndicator indicator) {
     switch (indicator) {
-    case 1: return QColor(0, 160, 0);
-    case 2: return QColor(220, 0, 0);
-    case 3: return QColor(0, 0, 230);
-    default: return QColor(0, 0, 0);
+    case LinkIndicator::Intact: return QColor(0, 160, 0);
+    case LinkIndicator::Alert: return QColor(220, 0, 0);
+    case LinkIndicator::Blue: return QColor(0, 0, 230);
+    case LinkIndicator::Idle: break;
     }
+    return QColor(0, 0, 0);
 }
 
 // White bold text in the middle of `box`, in the font the pictures share.
@@ -31,7 +32,7 @@ void DrawLabel(QPainter& p, const QRect& box, int pixelSize, const QString& text
 
 }  // namespace
 
-QPixmap LinkIndicatorPixmap(int indicator) {
+QPixmap LinkIndicatorPixmap(LinkIndicator indicator) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -44,7 +45,7 @@ QPixmap LinkIndicatorPixmap(int indicator) {
     return pixmap;
 }
 
-QIcon LinkIndicatorIcon(int indicator) { return QIcon(LinkIndicatorPixmap(indicator)); }
+QIcon LinkIndicatorIcon(LinkIndicator indicator) { return QIcon(LinkIndicatorPixmap(indicator)); }
 
 QPixmap AboutPicture() {
     QPixmap pixmap(150, 80);

@@ -5,12 +5,14 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "core/ticks.h"
+
 namespace qv8t::pollsrv {
 
-// Link indicator value -> tray picture: 0 black (idle), 1 green (intact frame), 2 red (poll
-// written or bad frame), 3 blue. Other values give the black picture.
-QIcon LinkIndicatorIcon(int indicator);
-QPixmap LinkIndicatorPixmap(int indicator);
+// Link indicator -> tray picture: black (idle), green (intact frame), red (poll written or bad
+// frame), blue.
+QIcon LinkIndicatorIcon(LinkIndicator indicator);
+QPixmap LinkIndicatorPixmap(LinkIndicator indicator);
 
 // 150 x 80 picture of the About box.
 QPixmap AboutPicture();

@@ -31,7 +31,7 @@ TrayShell::TrayShell(QWidget* mainWindow, QWidget* aboutBox, QObject* parent)
     connect(pumShutdown, &QAction::triggered, this, &TrayShell::pumShutdownClick);
 
     TrayIcon = new QSystemTrayIcon(this);
-    TrayIcon->setIcon(LinkIndicatorIcon(0));
+    TrayIcon->setIcon(LinkIndicatorIcon(LinkIndicator::Idle));
     TrayIcon->setToolTip(QString::fromUtf8(kTip));
     TrayIcon->setContextMenu(PopupMenu1);  // right click
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -41,7 +41,7 @@ TrayShell::TrayShell(QWidget* mainWindow, QWidget* aboutBox, QObject* parent)
     // appears.
     TrayIcon->show();
 
-    mainWindow_->setWindowIcon(LinkIndicatorIcon(0));
+    mainWindow_->setWindowIcon(LinkIndicatorIcon(LinkIndicator::Idle));
     mainWindow_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mainWindow_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(mainWindow_->mapToGlobal(pos)); });
@@ -59,7 +59,7 @@ TrayShell::~TrayShell() {
     RemoveIcon();
 }
 
-void TrayShell::SetLinkIndicator(int value) {
+void TrayShell::SetLinkIndicator(LinkIndicator value) {
     TrayIcon->setIcon(LinkIndicatorIcon(value));
 }
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <functional>
 
+#include "core/ticks.h"
+
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -38,7 +40,7 @@ public:
 
 public slots:
     // The core's linkIndicatorChanged: shows the picture of the new value (SetNotifyIcon modify).
-    void SetLinkIndicator(int value);
+    void SetLinkIndicator(qv8t::pollsrv::LinkIndicator value);
 
     void pumOpenFormClick();
     void mmAboutProgClick();

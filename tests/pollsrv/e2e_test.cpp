@@ -44,7 +44,7 @@ TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
                                            QStringLiteral("22,channels=0,fault=silence")}))
         << sim.Log().toStdString();
 
-    FirstConfiguration config = FirstConfiguration::Defaults();
+    QuerrySettings config = QuerrySettings::Defaults();
     for (const char* line : {"row=1;Влажность 1;Терминал1;По запросу;11;0;3", "row=2;Активный;Терминал1;Активный БО;13;0;5",
                              "row=3;Плотность;Терминал2;По запросу;21;0;3", "row=4;Молчун;Терминал2;По запросу;22;0;2",
                              "terminal=1;COM1", "terminal=2;COM2"}) {

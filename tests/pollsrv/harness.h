@@ -90,7 +90,7 @@ protected:
     // Row n (1..30) of the configuration to be written.
     void SetRow(int n, const QString& terminal, const QString& regime, int address, int channel, int timeout,
                 const QString& name = {}) {
-        ProvisionRow& row = config.rows[static_cast<std::size_t>(n - 1)];
+        QueryRowSettings& row = config.rows[static_cast<std::size_t>(n - 1)];
         if (!name.isEmpty()) row.ChannelName = name;
         row.Terminal = terminal;
         row.Regime = regime;
@@ -105,7 +105,7 @@ protected:
         core = std::make_unique<PollServer>(*store, ports, prompt, clock);
         core->SetRelaySink(&sink);
         const auto failure = core->Start();
-        ASSERT_FALSE(failure) << failure->toStdString();
+        ASSERT_FALSE(failure) << failure->message.toStdString();
     }
 
     void Step() {
@@ -132,7 +132,7 @@ protected:
 
     // The same values as WriteConfiguration, put on disk at once rather than value by value:
     // most tests only need some configuration, and a store write per value costs a file sync.
-    void WriteQuickly(const FirstConfiguration& c) {
+    void WriteQuickly(const QuerrySettings& c) {
         QSettings s(store->FilePath(), QSettings::IniFormat);
         for (const StoredValue& v : StoredValues(c)) {
             s.setValue(v.subKey.isEmpty() ? v.name : v.subKey + QLatin1Char('/') + v.name, v.value);
@@ -146,7 +146,7 @@ protected:
     FakePrompt prompt;
     FakeClock clock;
     RecordingSink sink;
-    FirstConfiguration config = FirstConfiguration::Defaults();
+    QuerrySettings config = QuerrySettings::Defaults();
     std::unique_ptr<PollServer> core;
     int step = 0;
 };

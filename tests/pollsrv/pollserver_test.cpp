@@ -22,6 +22,7 @@ struct StartupFailureCase {
     const char* what;
     std::function<void(common::SettingsStore&)> spoil;  // applied after a complete configuration
     QString message;
+    QString setting;  // named on stderr besides the message
 };
 
 class StartupFailure : public ServerTest, public ::testing::WithParamInterface<StartupFailureCase> {};
@@ -40,7 +41,8 @@ TEST_P(StartupFailure, ShowsTheConversionMessageAndWritesNothing) {
     PollServer server(*store, ports, prompt, clock);
     const auto failure = server.Start();
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, c.message);
+    EXPECT_EQ(failure->message, c.message);
+    EXPECT_EQ(failure->setting, c.setting);
 
     if (emptyStore) {
         EXPECT_FALSE(QFile::exists(store->FilePath()));
@@ -53,21 +55,24 @@ TEST_P(StartupFailure, ShowsTheConversionMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Values, StartupFailure,
     ::testing::Values(
-        StartupFailureCase{"EmptyStore", {}, QStringLiteral("'' is not a valid integer value")},
+        StartupFailureCase{"EmptyStore", {}, QStringLiteral("'' is not a valid integer value"),
+                           QStringLiteral("QV8T_QUERRY\\TCP_IP_Port")},
         StartupFailureCase{"BadPort",
                            [](common::SettingsStore& s) { s.Write({}, QStringLiteral("TCP_IP_Port"), QStringLiteral("50x")); },
-                           QStringLiteral("'50x' is not a valid integer value")},
+                           QStringLiteral("'50x' is not a valid integer value"), QStringLiteral("QV8T_QUERRY\\TCP_IP_Port")},
         StartupFailureCase{"Row12AddressMissing",
                            [](common::SettingsStore& s) {
                                s.Write(QStringLiteral("MEASURING_CHANNELS/CHANNEL12"), QStringLiteral("AddresBO"), {});
                            },
-                           QStringLiteral("'' is not a valid integer value")},
+                           QStringLiteral("'' is not a valid integer value"),
+                           QStringLiteral("QV8T_QUERRY\\MEASURING_CHANNELS\\CHANNEL12\\AddresBO")},
         StartupFailureCase{"Row30TimeoutNotANumber",
                            [](common::SettingsStore& s) {
                                s.Write(QStringLiteral("MEASURING_CHANNELS/CHANNEL30"), QStringLiteral("Timeout"),
                                        QStringLiteral("пять"));
                            },
-                           QStringLiteral("'пять' is not a valid integer value")}),
+                           QStringLiteral("'пять' is not a valid integer value"),
+                           QStringLiteral("QV8T_QUERRY\\MEASURING_CHANNELS\\CHANNEL30\\Timeout")}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ServerTest, PortThatCannotBeListenedOnStopsStartUp) {
@@ -79,7 +84,9 @@ TEST_F(ServerTest, PortThatCannotBeListenedOnStopsStartUp) {
         return QStringLiteral("The bound address is already in use");
     });
     EXPECT_EQ(askedPort, 5000);
-    EXPECT_EQ(failure, QStringLiteral("The bound address is already in use"));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, QStringLiteral("The bound address is already in use"));
+    EXPECT_EQ(failure->setting, QStringLiteral("QV8T_QUERRY\\TCP_IP_Port"));
 }
 
 TEST_F(ServerTest, StartUpFillsBothGridsFromTheStore) {
@@ -115,42 +122,46 @@ TEST_F(ServerTest, StartUpFillsBothGridsFromTheStore) {
 // ---------------------------------------------------------------------------------------------
 // "Применить" of the query list
 
-TEST_F(ServerTest, FailingApplyKeepsTheRowsBeforeTheFailure) {
+TEST_F(ServerTest, ApplyWithOneBadCellAppliesNothingAndPollingGoesOn) {
     SetTerminal(1, QStringLiteral("COM1"));
-    SetRow(1, T1, QStringLiteral("По запросу"), 1, 0, 5);
+    SetRow(1, T1, QStringLiteral("По запросу"), 11, 0, 5);
+    SetRow(2, T1, QStringLiteral("По запросу"), 12, 0, 5);
+    SetRow(3, T1, QStringLiteral("По запросу"), 13, 0, 5);
     StartServer();
-    Run(10);  // row 1 polled: terminal 1 busy
-    ASSERT_TRUE(core->TerminalBusy(0));
+    FakePort& port = ports.Port(QStringLiteral("COM1"));
+    port.units = PromptUnits();
+    Run(10);
+    const QByteArray storedBefore = [&] {
+        QFile f(store->FilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
 
+    // As a new user tries it: a name changed in row 1, the address of row 2 emptied.
     Edit(1, kColName, QStringLiteral("Сушилка"));
-    Edit(2, kColTerminal, T1);
-    Edit(2, kColRegime, QStringLiteral("По запросу"));
-    Edit(2, kColAddress, QStringLiteral("2"));
-    Edit(3, kColName, QStringLiteral("Склад"));
-    Edit(3, kColTerminal, T1);
-    Edit(3, kColAddress, QStringLiteral("x3"));
-    Edit(4, kColName, QStringLiteral("Бункер"));
-    Edit(4, kColTerminal, T1);
+    Edit(2, kColAddress, QString());
+    Edit(3, kColTerminal, QStringLiteral("Не подключен"));
     core->btnApplyQuerryListClick();
 
-    EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("'x3' is not a valid integer value")});
-    // Rows 1 and 2 are applied and saved, row 3 took its cells up to the failing one, row 4
-    // keeps what it had.
-    EXPECT_EQ(store->Read(ChannelKey(1), QStringLiteral("ChannelName")), QStringLiteral("Сушилка"));
-    EXPECT_EQ(store->Read(ChannelKey(2), QStringLiteral("Terminal")), T1);
-    EXPECT_EQ(store->Read(ChannelKey(3), QStringLiteral("ChannelName")), QStringLiteral("Канал 3"));
-    EXPECT_EQ(core->Channel(2).ChannelName, QStringLiteral("Склад"));
+    EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("'' is not a valid integer value")});
+    QFile f(store->FilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), storedBefore);
+    EXPECT_EQ(core->Channel(0).ChannelName, QStringLiteral("Канал 1"));
     EXPECT_EQ(core->Channel(2).Terminal, T1);
-    EXPECT_EQ(core->Channel(3).ChannelName, QStringLiteral("Канал 4"));
-    EXPECT_EQ(core->Channel(3).Terminal, QStringLiteral("Не подключен"));
+    // The grid keeps what was typed, to be corrected.
+    EXPECT_EQ(Cell(1, kColName), QStringLiteral("Сушилка"));
+    EXPECT_EQ(Cell(2, kColAddress), QString());
 
-    // The poll list holds rows 1 and 2 only and restarts at its first entry, terminal free.
-    EXPECT_FALSE(core->TerminalBusy(0));
-    ports.Port(QStringLiteral("COM1")).written.clear();
-    Run(20);
-    const auto polls = WrittenMessages(ports.Port(QStringLiteral("COM1")).written);
-    ASSERT_EQ(polls.size(), 1u);  // the silent unit of row 1 keeps the terminal busy
-    EXPECT_EQ(polls[0], (Bytes{1, 52, 0, 203}));
+    // Every row is still polled in turn and answers.
+    port.written.clear();
+    std::vector<int> addresses;
+    for (int second = 0; second < 3; ++second) {
+        const qsizetype before = port.written.size();
+        Run(10);
+        for (const Bytes& m : WrittenMessages(port.written.mid(before))) addresses.push_back(m[0]);
+    }
+    EXPECT_EQ(addresses, (std::vector<int>{12, 13, 11}));
+    for (int n : {1, 2, 3}) EXPECT_EQ(Cell(n, kColStatus), QStringLiteral("Получены данные")) << n;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,7 +175,7 @@ TEST_F(ServerTest, SilentUnitCountsDownThenShowsNoAnswerAndTheNextPollFollows) {
 
     Run(10);
     EXPECT_EQ(port.written, QByteArray(":013400CB\r\n"));
-    EXPECT_EQ(core->LinkIndicator(), 2);
+    EXPECT_EQ(core->Indicator(), LinkIndicator::Alert);
 
     QStringList shown{Cell(1, kColWait)};
     int expiredAt = 0;
@@ -251,7 +262,7 @@ TEST_F(ServerTest, PortHeldElsewhereShowsBusyAndIsTakenBackOnceFree) {
     EXPECT_EQ(Cell(1, kColStatus), QStringLiteral("COM порт занят!"));
     EXPECT_EQ(CellColor(1, kColStatus), kRed);
     EXPECT_EQ(Cell(1, kColWait), QString());
-    EXPECT_FALSE(core->TerminalBusy(0));
+    EXPECT_FALSE(core->SerialTerminals().Busy(0));
 
     port.heldElsewhere = false;
     Run(10);
@@ -342,8 +353,8 @@ TEST_P(AnswerState, ShowsStatusColourAndVersion) {
     EXPECT_EQ(Cell(2, kColVersion), c.version);
     // The wait is over and the terminal free for the next poll.
     EXPECT_EQ(Cell(2, kColWait), QString());
-    EXPECT_FALSE(core->TerminalBusy(0));
-    EXPECT_EQ(core->LinkIndicator(), 1);
+    EXPECT_FALSE(core->SerialTerminals().Busy(0));
+    EXPECT_EQ(core->Indicator(), LinkIndicator::Intact);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].size(), c.answer[3] == 0 ? 78u : 21u);
 }
@@ -495,8 +506,8 @@ TEST_F(ServerTest, FramesAreAssembledFromTenBytesPerTick) {
     SetRow(2, T1, QStringLiteral("Активный БО"), 2, 0, 60);
     SetRow(3, T1, QStringLiteral("Активный БО"), 3, 0, 60);
     StartServer();
-    std::vector<int> indicator;
-    QObject::connect(core.get(), &PollServer::linkIndicatorChanged, [&](int v) { indicator.push_back(v); });
+    std::vector<LinkIndicator> indicator;
+    QObject::connect(core.get(), &PollServer::linkIndicatorChanged, [&](LinkIndicator v) { indicator.push_back(v); });
 
     // 27 characters: complete in the third read. Then noise and a frame whose CR ends the third
     // read and whose LF comes in the fourth.
@@ -520,7 +531,7 @@ TEST_F(ServerTest, FramesAreAssembledFromTenBytesPerTick) {
     Send(QStringLiteral("COM1"), QByteArray(":0134") + Frame(Direct(3, 0, 3)));
     Drain();
     EXPECT_EQ(Cell(3, kColStatus), QStringLiteral("Нет тарировочной таблицы"));
-    EXPECT_EQ(indicator, std::vector<int>{1});
+    EXPECT_EQ(indicator, std::vector<LinkIndicator>{LinkIndicator::Intact});
 }
 
 TEST_F(ServerTest, BadFramesBlinkRedAndChangeNothing) {
@@ -528,7 +539,7 @@ TEST_F(ServerTest, BadFramesBlinkRedAndChangeNothing) {
     SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
     StartServer();
     int blinks = 0;
-    QObject::connect(core.get(), &PollServer::blinkRequested, [&] { ++blinks; });
+    QObject::connect(core.get(), &PollServer::linkIndicatorChanged, [&](LinkIndicator v) { blinks += v != LinkIndicator::Idle; });
 
     // Lower-case hex decodes to other bytes and fails the LRC.
     const QByteArray lowerCase = Frame(Direct(1, 0, 0, 12, 0x1B)).toLower();
@@ -537,7 +548,7 @@ TEST_F(ServerTest, BadFramesBlinkRedAndChangeNothing) {
     Send(QStringLiteral("COM1"), lowerCase + badLrc);
     Drain();
     EXPECT_EQ(Cell(1, kColStatus), QString());
-    EXPECT_EQ(core->LinkIndicator(), 2);
+    EXPECT_EQ(core->Indicator(), LinkIndicator::Alert);
     EXPECT_EQ(blinks, 2);
 
     // Intact frames that are no measurement answer: green blink, nothing else.
@@ -548,19 +559,19 @@ TEST_F(ServerTest, BadFramesBlinkRedAndChangeNothing) {
     Send(QStringLiteral("COM1"), QByteArray(":\r\n") + Frame(sixty) + Frame({1, 53, 0, 0}));
     Drain();
     EXPECT_EQ(Cell(1, kColStatus), QString());
-    EXPECT_EQ(core->LinkIndicator(), 1);
+    EXPECT_EQ(core->Indicator(), LinkIndicator::Intact);
     EXPECT_EQ(blinks, 5);
     EXPECT_TRUE(sink.messages.empty());
 
     core->TimerBlinkTimer();
-    EXPECT_EQ(core->LinkIndicator(), 0);
+    EXPECT_EQ(core->Indicator(), LinkIndicator::Idle);
 }
 
 TEST_F(ServerTest, FramesWithOtherThanUpperCaseHexAreNeverRelayed) {
     SetTerminal(1, QStringLiteral("COM1"));
     SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
     StartServer();
-    core->SetReciveToMemo(true);
+    core->Monitor().SetReciveToMemo(true);
 
     // 33.54 % (0x0D1A) with eight hex letters in low nibbles. Written in lower case each of them
     // adds 0x20 to its byte, so the sum still comes to 0 and the value reads 0x2D3A, 115.78 %.
@@ -585,9 +596,9 @@ TEST_F(ServerTest, FramesWithOtherThanUpperCaseHexAreNeverRelayed) {
     Drain();
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(Cell(1, kColStatus), QString());
-    EXPECT_EQ(core->LinkIndicator(), 2);
+    EXPECT_EQ(core->Indicator(), LinkIndicator::Alert);
     // The monitor still lists what arrived.
-    EXPECT_EQ(core->Monitor()->toPlainText().count(QStringLiteral("Адрес ЖТР: 1")), 2);
+    EXPECT_EQ(core->Monitor().Document()->toPlainText().count(QStringLiteral("Адрес ЖТР: 1")), 2);
 
     Send(QStringLiteral("COM1"), upper);
     Drain();
@@ -659,13 +670,13 @@ TEST_F(ServerTest, UnitSendingFasterThanTheLineIsReadIsRelayedFewSecondsLate) {
 TEST_F(ServerTest, MonitorShowsEachIntactFrameAsABlock) {
     SetTerminal(2, QStringLiteral("COM4"));
     StartServer();
-    QTextDocument* memo = core->Monitor();
+    QTextDocument* memo = core->Monitor().Document();
 
     Send(QStringLiteral("COM4"), Frame({5, 81, 1, 2, 3}));
     Drain();
     EXPECT_TRUE(memo->isEmpty());  // monitoring is off at start
 
-    core->SetReciveToMemo(true);
+    core->Monitor().SetReciveToMemo(true);
     Send(QStringLiteral("COM4"), Frame({5, 81, 1, 2, 3}));
     Drain();
     const QString example = QStringLiteral(
@@ -694,7 +705,7 @@ TEST_F(ServerTest, MonitorShowsEachIntactFrameAsABlock) {
                                                       "      CRC: F6\n"
                                                       "+---------------------------------+"));
 
-    core->btnClearReciveMemoClick();
+    core->Monitor().btnClearReciveMemoClick();
     Send(QStringLiteral("COM4"), Frame({5, 81, 1, 2, 3}));
     Drain();
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("+---------------------------------+\n") + example);
@@ -703,21 +714,21 @@ TEST_F(ServerTest, MonitorShowsEachIntactFrameAsABlock) {
 TEST_F(ServerTest, MonitorKeepsOnlyTheNewestLines) {
     SetTerminal(1, QStringLiteral("COM1"));
     StartServer();
-    core->SetReciveToMemo(true);
-    core->SetMonitorLineLimit(40);
+    core->Monitor().SetReciveToMemo(true);
+    core->Monitor().SetLineLimit(40);
     // 7 blocks of 6 lines and the first separator: 43 lines.
     QByteArray frames;
     for (int i = 0; i < 7; ++i) frames += Frame({static_cast<std::uint8_t>(i), 1, 2, 3});
     Send(QStringLiteral("COM1"), frames);
     Drain();
 
-    QTextDocument* memo = core->Monitor();
+    QTextDocument* memo = core->Monitor().Document();
     EXPECT_EQ(memo->blockCount(), 40);
     EXPECT_EQ(memo->firstBlock().text(), QStringLiteral("Сообщение: #1"));  // oldest 3 lines gone
     EXPECT_EQ(memo->lastBlock().text(), QStringLiteral("+---------------------------------+"));
     EXPECT_EQ(memo->lastBlock().previous().previous().previous().previous().text(), QStringLiteral("Адрес ЖТР: 6"));
     // Cleared, it starts again with the separator.
-    core->btnClearReciveMemoClick();
+    core->Monitor().btnClearReciveMemoClick();
     Send(QStringLiteral("COM1"), Frame({9, 1}));
     Drain();
     EXPECT_EQ(memo->firstBlock().text(), QStringLiteral("+---------------------------------+"));
@@ -734,20 +745,20 @@ TEST_F(ServerTest, ClientRequestQueuesOneCommandForTheNamedRow) {
     SetRow(7, T2, QStringLiteral("Активный БО"), 8, 2, 60);
     StartServer();
 
-    core->ClientRequest("053");
-    EXPECT_EQ(core->PendingCommand(), QByteArray(":0563010394\r\n"));
-    EXPECT_EQ(core->PendingRow(), 5);
-    core->ClientRequest("074xyz");  // replaces; text after the third character is ignored
-    core->ClientRequest("124");     // row 12 is "Не подключен": ignored
-    core->ClientRequest("310");     // no such row
-    core->ClientRequest("000");
-    EXPECT_EQ(core->PendingRow(), 7);
+    core->Scheduler().ClientRequest("053");
+    EXPECT_EQ(core->Scheduler().PendingCommand(), QByteArray(":0563010394\r\n"));
+    EXPECT_EQ(core->Scheduler().PendingRow(), 5);
+    core->Scheduler().ClientRequest("074xyz");  // replaces; text after the third character is ignored
+    core->Scheduler().ClientRequest("124");     // row 12 is "Не подключен": ignored
+    core->Scheduler().ClientRequest("310");     // no such row
+    core->Scheduler().ClientRequest("000");
+    EXPECT_EQ(core->Scheduler().PendingRow(), 7);
     EXPECT_TRUE(prompt.errorsOnce.isEmpty());
 
     Run(10);
     EXPECT_TRUE(ports.Port(QStringLiteral("COM1")).written.isEmpty());
     EXPECT_EQ(WrittenMessages(ports.Port(QStringLiteral("COM2")).written), (std::vector<Bytes>{{8, 99, 2, 4, 143}}));
-    EXPECT_EQ(core->PendingRow(), 0);
+    EXPECT_EQ(core->Scheduler().PendingRow(), 0);
     Run(10);
     EXPECT_EQ(ports.Port(QStringLiteral("COM2")).written.size(), 13);
 }
@@ -757,12 +768,12 @@ TEST_F(ServerTest, MalformedClientRequestShowsOneMessageAndPollingGoesOn) {
     SetRow(1, T1, QStringLiteral("По запросу"), 1, 0, 0);
     SetRow(5, T1, QStringLiteral("Активный БО"), 5, 1, 60);
     StartServer();
-    core->ClientRequest("053");
-    core->ClientRequest("a53");
+    core->Scheduler().ClientRequest("053");
+    core->Scheduler().ClientRequest("a53");
     EXPECT_EQ(prompt.errorsOnce, QStringList{QStringLiteral("'a5' is not a valid integer value")});
-    core->ClientRequest("05x");
+    core->Scheduler().ClientRequest("05x");
     EXPECT_EQ(prompt.errorsOnce.last(), QStringLiteral("'x' is not a valid integer value"));
-    EXPECT_EQ(core->PendingRow(), 5);  // the earlier command stands
+    EXPECT_EQ(core->Scheduler().PendingRow(), 5);  // the earlier command stands
 
     Run(10);
     EXPECT_EQ(WrittenMessages(ports.Port(QStringLiteral("COM1")).written),
@@ -776,7 +787,7 @@ TEST_F(ServerTest, CommandForTheDueRowGoesOutInsteadOfItsPoll) {
     // The grid shows another terminal than the applied one: the command still goes out on
     // terminal 1 when row 5 is due there, in place of its poll.
     Edit(5, kColTerminal, QStringLiteral("Терминал4"));
-    core->ClientRequest("053");
+    core->Scheduler().ClientRequest("053");
     Run(10);
     EXPECT_EQ(ports.Port(QStringLiteral("COM1")).written, QByteArray(":0563010394\r\n"));
     EXPECT_EQ(Cell(5, kColWait), QString());

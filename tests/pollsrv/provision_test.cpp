@@ -32,7 +32,7 @@ protected:
     QString out, err;
 };
 
-TEST_F(Provision, FirstConfigurationLetsTheServerStart) {
+TEST_F(Provision, QuerrySettingsLetsTheServerStart) {
     ASSERT_EQ(Run({}), 0) << err.toStdString();
     common::SettingsStore store(QStringLiteral("QV8T_QUERRY"), dir.path());
     FakePorts ports;

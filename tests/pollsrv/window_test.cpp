@@ -65,7 +65,7 @@ TEST_F(ServerTest, WindowShowsTheThreeTabsOverTheLogic) {
     EXPECT_EQ(check->text(), QStringLiteral("Включить  мониторинг линии связи"));
     EXPECT_FALSE(check->isChecked());
     check->setChecked(true);
-    EXPECT_TRUE(core->ReciveToMemo());
+    EXPECT_TRUE(core->Monitor().ReciveToMemo());
     auto* memo = window.findChild<QPlainTextEdit*>(QStringLiteral("memoRSMonitor"));
     ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(memo->isReadOnly());

@@ -26,7 +26,7 @@ namespace {
 QImage Picture(const QIcon& icon) {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
-QImage Picture(int indicator) {
+QImage Picture(LinkIndicator indicator) {
     return LinkIndicatorPixmap(indicator).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -41,13 +41,14 @@ struct Shell {
 TEST(TrayShell, IconsAreDistinctAndFollowTheIndicator) {
     Shell s;
     EXPECT_EQ(s.shell.TrayIcon->toolTip(), QString("Программа опроса ЖТР v1.0.1"));
-    EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(0));
+    EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(LinkIndicator::Idle));
+    const LinkIndicator all[] = {LinkIndicator::Idle, LinkIndicator::Intact, LinkIndicator::Alert, LinkIndicator::Blue};
     for (int a = 0; a < 4; ++a) {
-        EXPECT_EQ(LinkIndicatorPixmap(a).size(), QSize(16, 16));
-        for (int b = a + 1; b < 4; ++b) EXPECT_NE(Picture(a), Picture(b)) << a << " " << b;
+        EXPECT_EQ(LinkIndicatorPixmap(all[a]).size(), QSize(16, 16));
+        for (int b = a + 1; b < 4; ++b) EXPECT_NE(Picture(all[a]), Picture(all[b])) << a << " " << b;
     }
-    s.shell.SetLinkIndicator(2);
-    EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(2));
+    s.shell.SetLinkIndicator(LinkIndicator::Alert);
+    EXPECT_EQ(Picture(s.shell.TrayIcon->icon()), Picture(LinkIndicator::Alert));
 }
 
 TEST(TrayShell, ClosingTheWindowHidesItAndKeepsItReachable) {

@@ -1,0 +1,66 @@
+#include "terminals.h"
+
+#include "qv8t/common/numbers.h"
+#include "qv8t/common/serialline.h"
+
+namespace qv8t::pollsrv {
+
+Terminals::Terminals(common::SerialLineFactory& lines, GridModel& rsSettings) : rsSettings_(rsSettings) {
+    for (auto& terminal : terminals_) terminal.line = lines.Create();
+}
+
+Terminals::~Terminals() = default;
+
+void Terminals::Configure(int t, const TerminalSettings& settings) {
+    SerialTerminal& term = terminals_[Index(t)];
+    term.settings = settings;
+    term.receiver.Reset();
+    ShowStatus(t, Open(t));
+}
+
+bool Terminals::Open(int t) {
+    SerialTerminal& term = terminals_[Index(t)];
+    if (term.settings.COMName == kNoPort) {
+        // The configurator may take the port now.
+        if (term.handle == SerialTerminal::Handle::Open) {
+            term.line->Close();
+            term.handle = SerialTerminal::Handle::None;
+        }
+        return false;
+    }
+    // The speed comes from a pick list; a text that is no number opens at the line's usual speed.
+    const int baud = common::TryStrToInt(term.settings.BaudRate).value_or(9600);
+    const bool opened = term.line->Open(term.settings.COMName, baud);
+    term.handle = opened ? SerialTerminal::Handle::Open : SerialTerminal::Handle::Invalid;
+    return opened;
+}
+
+void Terminals::Write(int t, const QByteArray& bytes) {
+    SerialTerminal& term = terminals_[Index(t)];
+    if (term.handle == SerialTerminal::Handle::Open) term.line->Write(bytes);
+}
+
+std::vector<std::string> Terminals::ReadFrames(int t) {
+    std::vector<std::string> frames;
+    SerialTerminal& term = terminals_[Index(t)];
+    if (term.handle != SerialTerminal::Handle::Open) return frames;
+    const QByteArray bytes = term.line->Read(kReadPerTick);
+    // Input dropped by the full queue left a gap: what follows belongs to a later frame.
+    if (term.line->TakeInputLost()) term.receiver.Reset();
+    for (char c : bytes) {
+        if (auto text = term.receiver.PushChar(c)) frames.push_back(std::move(*text));
+    }
+    return frames;
+}
+
+void Terminals::ShowStatus(int t, bool opened) {
+    if (opened) {
+        rsSettings_.SetCell(kRowStatus, t + 1, QStringLiteral("Подключен"), kGreen);
+    } else if (terminals_[Index(t)].settings.COMName != kNoPort) {
+        rsSettings_.SetCell(kRowStatus, t + 1, QStringLiteral("Занят"), kRed);
+    } else {
+        rsSettings_.SetCell(kRowStatus, t + 1, QStringLiteral("-"), kBlack);
+    }
+}
+
+}  // namespace qv8t::pollsrv

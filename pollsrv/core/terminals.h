@@ -1,0 +1,69 @@
+// The serial terminals: up to 10 lines, each with its port settings, its handle state, its frame
+// receiver and its busy flag (a poll is out and unanswered). The "Статус" row of tblRSSettings
+// shows how the last open went.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grids.h"
+#include "qv8t/protocol/frame.h"
+#include "querryschema.h"
+
+namespace qv8t::common {
+class SerialLine;
+class SerialLineFactory;
+}  // namespace qv8t::common
+
+namespace qv8t::pollsrv {
+
+struct SerialTerminal {
+    // Never opened (or closed because the terminal lost its port), last open failed, or open.
+    // Only a failed open stops polls: a terminal without a port still "writes" into nothing.
+    enum class Handle { None, Invalid, Open };
+
+    TerminalSettings settings;
+    Handle handle = Handle::None;
+    std::unique_ptr<common::SerialLine> line;
+    protocol::FrameAssembler receiver{protocol::kServerAssembler};
+};
+
+class Terminals {
+public:
+    // Bytes taken from a line per RSTimer tick.
+    static constexpr int kReadPerTick = 10;
+
+    Terminals(common::SerialLineFactory& lines, GridModel& rsSettings);
+    ~Terminals();
+
+    // Takes new settings for terminal index t (0..9), clears its receiver, opens it and shows how
+    // that went.
+    void Configure(int t, const TerminalSettings& settings);
+    // (Re-)opens terminal t on its port; false when it has none or the port cannot be had. A
+    // terminal that lost its port lets go of the one it held.
+    bool Open(int t);
+    // Writes to terminal t if it is open.
+    void Write(int t, const QByteArray& bytes);
+    // What one tick reads from terminal t: the frame texts completed by its bytes, in order.
+    std::vector<std::string> ReadFrames(int t);
+
+    bool Busy(int t) const { return busy_[Index(t)]; }
+    void SetBusy(int t, bool busy) { busy_[Index(t)] = busy; }
+    void FreeAll() { busy_.fill(false); }
+
+    const SerialTerminal& Terminal(int t) const { return terminals_[Index(t)]; }
+
+private:
+    static std::size_t Index(int t) { return static_cast<std::size_t>(t); }
+    void ShowStatus(int t, bool opened);
+
+    GridModel& rsSettings_;
+    std::array<SerialTerminal, kTerminalCount> terminals_;
+    std::array<bool, kTerminalCount> busy_{};
+};
+
+}  // namespace qv8t::pollsrv

@@ -1,0 +1,45 @@
+// The server's timers on the test's own clock: Advance(ms) runs every tick that falls due, in the
+// order of kTicks, as QTimers started at the same moments would; nothing waits on the wall clock.
+#pragma once
+
+#include <QObject>
+#include <array>
+
+#include "pollserver.h"
+
+namespace qv8t::pollsrv::test {
+
+class TickDriver {
+public:
+    explicit TickDriver(PollServer& core) : core_(core) {
+        for (const TickSpec& spec : kTicks) {
+            if (core.TickEnabled(spec.tick)) Due(spec.tick) = now_ + spec.periodMs;
+        }
+        QObject::connect(&core, &PollServer::tickEnabledChanged, &context_,
+                         [this](Tick tick, bool on) { Due(tick) = on ? now_ + Period(tick) : kOff; });
+    }
+
+    void Advance(int ms) {
+        for (int i = 0; i < ms; ++i) {
+            ++now_;
+            for (const TickSpec& spec : kTicks) {
+                if (Due(spec.tick) != now_) continue;
+                Due(spec.tick) += spec.periodMs;
+                core_.Fire(spec.tick);
+            }
+        }
+    }
+    long Now() const { return now_; }
+
+private:
+    static constexpr long kOff = -1;
+    static int Period(Tick tick) { return kTicks[static_cast<std::size_t>(tick)].periodMs; }
+    long& Due(Tick tick) { return due_[static_cast<std::size_t>(tick)]; }
+
+    PollServer& core_;
+    QObject context_;
+    long now_ = 0;
+    std::array<long, kTicks.size()> due_{kOff, kOff, kOff, kOff};
+};
+
+}  // namespace qv8t::pollsrv::test
