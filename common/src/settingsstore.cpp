@@ -155,4 +155,9 @@ bool SettingsStore::RemoveKey(const QString& subKey) {
     return Put([&](QSettings& s) { s.remove(group); });
 }
 
+QString NotStoredMessage(const SettingsStore& store) {
+    return QStringLiteral("Не удалось сохранить настройки в ") + store.FilePath() +
+           QStringLiteral(". Изменения действуют до выхода из программы.");
+}
+
 }  // namespace qv8t::common

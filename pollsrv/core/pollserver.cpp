@@ -161,8 +161,7 @@ TerminalSettings PollServer::TerminalFromGrid(int t) const {
 
 void PollServer::TellNotStored() {
     // One box however many values failed, and never a second one on top of it.
-    prompt_.ErrorOnce(QStringLiteral("Не удалось сохранить настройки в ") + store_.FilePath() +
-                      QStringLiteral(". Изменения действуют до выхода из программы."));
+    prompt_.ErrorOnce(common::NotStoredMessage(store_));
 }
 
 void PollServer::btnApplyQuerryListClick() {

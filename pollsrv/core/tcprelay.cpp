@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/settingsstore.h"
@@ -24,6 +25,9 @@ QString PortRangeMessage(int port) { return QStringLiteral("Port %1 is out of ra
 }  // namespace
 
 namespace qv8t::pollsrv {
+
+using common::lcSettings;
+using common::lcTcp;
 
 TcpRelay::TcpRelay(qv8t::common::SettingsStore* store, qv8t::common::Prompt* prompt, QObject* parent)
     : QObject(parent), store_(store), prompt_(prompt), server_(new QTcpServer(this)) {
@@ -77,6 +81,7 @@ bool TcpRelay::IsListening() const { return server_->isListening(); }
 quint16 TcpRelay::ListeningPort() const { return server_->serverPort(); }
 
 bool TcpRelay::btnSaveTcpSettingsClick(const QString& portText) {
+    const quint16 oldPort = IsListening() ? ListeningPort() : 0;
     Stop();
     int port = 0;
     try {
@@ -92,10 +97,21 @@ bool TcpRelay::btnSaveTcpSettingsClick(const QString& portText) {
         if (prompt_) prompt_->Error(PortRangeMessage(port));
         return false;
     }
-    if (store_) store_->Write(QString(), QStringLiteral("TCP_IP_Port"), portText);
+    // The port is stored only once it is listened on: a port stored that cannot be bound would
+    // make every later start-up fail. The server goes back to the port it had.
     if (auto error = ListenOn(port)) {
-        if (prompt_) prompt_->Error(*error);
+        qCWarning(lcTcp) << "cannot listen on port" << port << ":" << *error;
+        if (prompt_) prompt_->Error(QStringLiteral("Порт %1: %2").arg(port).arg(*error));
+        if (oldPort != 0 && !Listen(oldPort)) {
+            qCWarning(lcTcp) << "cannot listen on the previous port" << oldPort << "either:" << errorString_;
+        }
         return false;
+    }
+    if (store_ && !store_->Write(QString(), QStringLiteral("TCP_IP_Port"), portText)) {
+        qCWarning(lcSettings) << "could not store TCP_IP_Port in" << store_->FilePath();
+        if (prompt_) {
+            prompt_->ErrorOnce(common::NotStoredMessage(*store_));
+        }
     }
     return true;
 }
@@ -112,6 +128,7 @@ void TcpRelay::SendFrame(const QByteArray& frame) {
         // a frame cut in two would lose this one and garble nothing else only by luck.
         if (socket->bytesToWrite() + frame.size() > pendingLimit_) {
             ++droppedFrames_;
+            qCDebug(lcTcp) << "frame dropped for a client that does not read:" << socket->bytesToWrite() << "bytes waiting";
             continue;
         }
         socket->write(frame);  // errors surface through errorOccurred and are swallowed there
@@ -120,6 +137,8 @@ void TcpRelay::SendFrame(const QByteArray& frame) {
 
 void TcpRelay::ServerSocketClientConnect() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
+                                 << "connected";
         clients_.append(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocketClientRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this,
@@ -132,6 +151,8 @@ void TcpRelay::ServerSocketClientConnect() {
 
 void TcpRelay::ServerSocketClientDisconnect(QTcpSocket* socket) {
     if (clients_.removeOne(socket)) {
+        qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
+                                 << "left";
         socket->disconnect(this);
         socket->deleteLater();
         ListConnections();
@@ -144,8 +165,10 @@ void TcpRelay::ServerSocketClientRead(QTcpSocket* socket) {
 }
 
 void TcpRelay::ServerSocketClientError(QTcpSocket* socket) {
-    // Nothing is shown for a client's socket error. A connection the error has ended leaves the
-    // list (Qt usually reports that through disconnected() as well; removal is idempotent).
+    // Nothing is shown for a client's socket error; the log has it. A connection the error has
+    // ended leaves the list (Qt usually reports that through disconnected() as well; removal is
+    // idempotent).
+    qCDebug(lcTcp) << "client socket error:" << socket->errorString();
     if (socket->state() == QAbstractSocket::UnconnectedState) ServerSocketClientDisconnect(socket);
 }
 

@@ -54,7 +54,9 @@ public:
     QString ErrorString() const { return errorString_; }
 
     // "Применить" of the TCP/IP tab (btnSaveTcpSettingsClick) with the text of txtTCP_PORT.
-    // Returns true when the server listens on the new port afterwards.
+    // Returns true when the server listens on the new port afterwards; the port is stored only
+    // then. A port that cannot be bound is named in the message and the server listens on its
+    // old port again.
     bool btnSaveTcpSettingsClick(const QString& portText);
 
     // RelaySink: adds the LRC, frames the message once and sends it to every client.

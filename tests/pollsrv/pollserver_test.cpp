@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "../support/unwritablefolder.h"
 #include "harness.h"
 #include "qv8t/protocol/measurement.h"
 
@@ -162,6 +163,36 @@ TEST_F(ServerTest, ApplyWithOneBadCellAppliesNothingAndPollingGoesOn) {
     }
     EXPECT_EQ(addresses, (std::vector<int>{12, 13, 11}));
     for (int n : {1, 2, 3}) EXPECT_EQ(Cell(n, kColStatus), QStringLiteral("Получены данные")) << n;
+}
+
+// A configuration folder that cannot be written: each "Применить" applies what it applies and
+// says, once, that the settings were not stored.
+TEST_F(ServerTest, ApplyIntoAStoreThatCannotBeWrittenSaysSo) {
+    SetTerminal(1, QStringLiteral("COM1"));
+    SetRow(1, T1, QStringLiteral("По запросу"), 11, 0, 5);
+    StartServer();
+    const QString message = common::NotStoredMessage(*store);
+    {
+        qv8t::test::UnwritableFolder locked(dir_.path());
+        ASSERT_TRUE(locked.Ok());
+        Edit(1, kColAddress, QStringLiteral("12"));
+        core->btnApplyQuerryListClick();
+        EXPECT_EQ(prompt.errorsOnce, QStringList{message});
+        EXPECT_EQ(core->Channel(0).AddresBO, 12);  // in force until the program ends
+
+        core->RSSettings()->SetText(kRowComName, 2, QStringLiteral("COM2"));
+        core->btnApplyCOMClick();
+        EXPECT_EQ(prompt.errorsOnce, (QStringList{message, message}));
+        EXPECT_TRUE(ports.Port(QStringLiteral("COM2")).openHere);
+    }
+    EXPECT_TRUE(prompt.errors.isEmpty());
+    EXPECT_EQ(store->Read(ChannelKey(1), QStringLiteral("AddresBO")), QStringLiteral("11"));
+    EXPECT_EQ(store->Read(TerminalKey(2), QStringLiteral("COMName")), QStringLiteral("Не определен"));
+
+    // Written again once the folder can be written.
+    core->btnApplyQuerryListClick();
+    EXPECT_EQ(prompt.errorsOnce.size(), 2);
+    EXPECT_EQ(store->Read(ChannelKey(1), QStringLiteral("AddresBO")), QStringLiteral("12"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -99,6 +99,23 @@ TEST_F(Provision, PartOfAConfigurationCountsAsExisting) {
     EXPECT_EQ(Value({}, QStringLiteral("TCP_IP_Port")), QString());
 }
 
+TEST_F(Provision, FolderThatCannotBeWrittenFailsWithItsReason) {
+    // The configuration folder's parent is a plain file.
+    QFile plain(dir.filePath(QStringLiteral("X")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QTextStream o(&out);
+    QTextStream e(&err);
+    const int status = RunProvision({QStringLiteral("pollsrv"), QStringLiteral("--provision"), QStringLiteral("--config-dir"),
+                                     dir.filePath(QStringLiteral("X/cfg"))},
+                                    o, e);
+    EXPECT_EQ(status, 3);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains(QStringLiteral("cannot write the configuration to ") + dir.filePath(QStringLiteral("X/cfg"))))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(plain.fileName() + QStringLiteral(" is not a folder"))) << err.toStdString();
+}
+
 class ProvisionRejects : public Provision, public ::testing::WithParamInterface<std::vector<const char*>> {};
 
 TEST_P(ProvisionRejects, BadValuesWriteNothing) {

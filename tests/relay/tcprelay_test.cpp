@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/settingsstore.h"
 #include "support/eventloop.h"
+#include "support/unwritablefolder.h"
 #include "tcprelay.h"
 
 using qv8t::pollsrv::TcpRelay;
@@ -212,52 +214,73 @@ TEST(TcpRelay, ClientTextGoesToTheRequestHandler) {
     EXPECT_EQ(requests, QList<QByteArray>{"053"});
 }
 
-TEST(TcpRelay, ApplyPortStopsConvertsStoresAndListensAgain) {
+TEST(TcpRelay, ApplyPortStoresOnlyAPortItListensOn) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTcpServer occupier;
     ASSERT_TRUE(occupier.listen(QHostAddress::Any, 0));
     const QString busy = QString::number(occupier.serverPort());
-    const QString free = QString::number(FreePort());
+    const QString kFree = "<free>";  // a port nothing listens on, picked when the case runs
 
     struct Case {
         QString text;
-        bool listening;     // on the new port afterwards
-        QString stored;     // TCP_IP_Port afterwards ("5000" = untouched)
-        QString message;    // shown to the user ("" = none; "*" = any non-empty text)
+        bool onNewPort;     // listening on the new port afterwards (else: on the old one, or not at all)
+        bool onOldPort;
+        QString stored;     // TCP_IP_Port afterwards ("5000" = untouched; kFree = the new port)
+        QString message;    // shown to the user ("" = none)
+        bool unwritable = false;  // the configuration folder refuses writes
     };
     const Case cases[] = {
-        {free, true, free, ""},
-        {"abc", false, "5000", "'abc' is not a valid integer value"},
-        {"", false, "5000", "'' is not a valid integer value"},
-        {"70000", false, "5000", "Port 70000 is out of range 1..65535"},
-        {busy, false, busy, "*"},
+        {kFree, true, false, kFree, ""},
+        {"abc", false, false, "5000", "'abc' is not a valid integer value"},
+        {"", false, false, "5000", "'' is not a valid integer value"},
+        {"70000", false, false, "5000", "Port 70000 is out of range 1..65535"},
+        // A port in use: named in the message, not stored, and the server is back on its old port.
+        {busy, false, true, "5000", "Порт " + busy + ": "},
+        // Listening on the new port, but the store refused it: the user is told.
+        {kFree, true, false, "5000", qv8t::common::NotStoredMessage(qv8t::common::SettingsStore("QV8T_QUERRY", dir.path())),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         qv8t::common::SettingsStore store("QV8T_QUERRY", dir.path());
-        store.Write("", "TCP_IP_Port", "5000");
+        ASSERT_TRUE(store.Write("", "TCP_IP_Port", "5000"));
         RecordingPrompt prompt;
         TcpRelay relay(&store, &prompt);
         ASSERT_TRUE(relay.Listen(0));
+        const quint16 oldPort = relay.ListeningPort();
         QTcpSocket client;
         ConnectClient(client, relay);
+        std::optional<qv8t::test::UnwritableFolder> locked;
+        if (c.unwritable) {
+            locked.emplace(dir.path());
+            ASSERT_TRUE(locked->Ok());
+        }
 
-        EXPECT_EQ(relay.btnSaveTcpSettingsClick(c.text), c.listening);
+        // A port picked free may be taken by someone else before the relay binds it: pick again.
+        QString text = c.text;
+        bool listening = false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (c.text == kFree) text = QString::number(FreePort());
+            prompt.shown.clear();
+            listening = relay.btnSaveTcpSettingsClick(text);
+            if (c.text != kFree || listening) break;
+        }
+        EXPECT_EQ(listening, c.onNewPort);
 
         // Changing the port closes every client connection, whatever happens next.
         EXPECT_TRUE(WaitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
         EXPECT_EQ(relay.ClientCount(), 0);
-        EXPECT_EQ(relay.IsListening(), c.listening);
-        if (c.listening) {
-            EXPECT_EQ(QString::number(relay.ListeningPort()), c.text);
-        }
-        EXPECT_EQ(store.Read("", "TCP_IP_Port"), c.stored);
-        if (c.message == "*") {
-            ASSERT_EQ(prompt.shown.size(), 1);
-            EXPECT_FALSE(prompt.shown[0].isEmpty());
+        EXPECT_EQ(relay.IsListening(), c.onNewPort || c.onOldPort);
+        if (c.onNewPort) EXPECT_EQ(QString::number(relay.ListeningPort()), text);
+        if (c.onOldPort) EXPECT_EQ(relay.ListeningPort(), oldPort);
+        locked.reset();
+        EXPECT_EQ(store.Read("", "TCP_IP_Port"), c.stored == kFree ? text : c.stored);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(prompt.shown, QStringList());
         } else {
-            EXPECT_EQ(prompt.shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+            ASSERT_EQ(prompt.shown.size(), 1);
+            EXPECT_TRUE(prompt.shown[0].startsWith(c.message)) << prompt.shown[0].toStdString();
         }
     }
 }

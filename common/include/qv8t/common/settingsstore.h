@@ -69,4 +69,8 @@ private:
     bool ownerOnly_ = false;
 };
 
+// What the user is told when a "Применить" could not store its values: the change holds until
+// the program ends, and the file that refused it.
+QString NotStoredMessage(const SettingsStore& store);
+
 }  // namespace qv8t::common
