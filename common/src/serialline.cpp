@@ -81,7 +81,14 @@ namespace {
 
 class QtSerialLine : public SerialLine {
 public:
+    QtSerialLine() {
+        QObject::connect(&port_, &QSerialPort::readyRead, [this] {
+            if (onData_) onData_();
+        });
+    }
     ~QtSerialLine() override { Close(); }
+
+    void SetDataArrived(std::function<void()> onData) override { onData_ = std::move(onData); }
 
     bool Open(const QString& portName, int baud) override {
         Close();
@@ -165,6 +172,7 @@ private:
     static constexpr int kWriteBaseMs = 20;
     QSerialPort port_;
     SerialInputQueue input_;
+    std::function<void()> onData_;
 };
 
 }  // namespace

@@ -40,10 +40,28 @@ QString AsText(const QVariant& v) {
     return v.toString();
 }
 
+// The key as it is spelt in the file when names are compared without regard to case: an
+// existing value keeps its spelling, a new one takes the caller's.
+QString StoredKey(QSettings& settings, const QString& key, SettingsStore::NameCase names) {
+    if (names == SettingsStore::NameCase::Exact || settings.contains(key)) return key;
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    const QString group = slash < 0 ? QString() : key.left(slash);
+    const QString name = key.mid(slash + 1);
+    settings.beginGroup(group);
+    const QStringList stored = settings.childKeys();
+    settings.endGroup();
+    for (const QString& candidate : stored) {
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0) return group.isEmpty() ? candidate : group + QLatin1Char('/') + candidate;
+    }
+    return key;
+}
+
 }  // namespace
 
-SettingsStore::SettingsStore(QString rootKey, QString configDir)
-    : rootKey_(std::move(rootKey)), configDir_(configDir.isEmpty() ? ConfigDir() : std::move(configDir)) {}
+SettingsStore::SettingsStore(QString rootKey, QString configDir, NameCase names)
+    : rootKey_(std::move(rootKey)),
+      configDir_(configDir.isEmpty() ? ConfigDir() : std::move(configDir)),
+      names_(names) {}
 
 QString SettingsStore::ConfigDir() {
     const QString own = qEnvironmentVariable("QV8T_CONFIG_DIR");
@@ -73,17 +91,17 @@ static std::unique_ptr<QSettings> OpenStore(const QString& path) {
 
 QString SettingsStore::Read(const QString& subKey, const QString& name) const {
     const auto settings = OpenStore(FilePath());
-    return AsText(settings->value(KeyPath(subKey, name)));
+    return AsText(settings->value(StoredKey(*settings, KeyPath(subKey, name), names_)));
 }
 
 bool SettingsStore::Contains(const QString& subKey, const QString& name) const {
     const auto settings = OpenStore(FilePath());
-    return settings->contains(KeyPath(subKey, name));
+    return settings->contains(StoredKey(*settings, KeyPath(subKey, name), names_));
 }
 
 QByteArray SettingsStore::ReadBinary(const QString& subKey, const QString& name) const {
     const auto settings = OpenStore(FilePath());
-    const QVariant v = settings->value(KeyPath(subKey, name));
+    const QVariant v = settings->value(StoredKey(*settings, KeyPath(subKey, name), names_));
     return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
 }
 
@@ -126,18 +144,18 @@ void SettingsBatch::SetBinary(const QString& subKey, const QString& name, const 
 
 bool SettingsStore::Write(const QString& subKey, const QString& name, const QString& value) {
     const QString key = KeyPath(subKey, name);
-    return Put([&](QSettings& s) { s.setValue(key, value); });
+    return Put([&](QSettings& s) { s.setValue(StoredKey(s, key, names_), value); });
 }
 
 bool SettingsStore::WriteBinary(const QString& subKey, const QString& name, const QByteArray& value) {
     const QString key = KeyPath(subKey, name);
-    return Put([&](QSettings& s) { s.setValue(key, value); });
+    return Put([&](QSettings& s) { s.setValue(StoredKey(s, key, names_), value); });
 }
 
 bool SettingsStore::Write(const SettingsBatch& batch) {
     if (batch.IsEmpty()) return true;
     return Put([&](QSettings& s) {
-        for (const auto& v : batch.values_) s.setValue(v.key, v.value);
+        for (const auto& v : batch.values_) s.setValue(StoredKey(s, v.key, names_), v.value);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -107,6 +108,35 @@ TEST_F(SerialLineTest, ReadsInChunksOfAtMostTheAllowedSizeEightBitClean) {
     }
     EXPECT_EQ(got, sent);
     EXPECT_TRUE(line->Read(10).isEmpty());  // nothing more, and it does not wait long for it
+}
+
+TEST_F(SerialLineTest, ReportsArrivingBytesOnTheEventLoop) {
+    auto line = CreateQtSerialLine();
+    QByteArray got;
+    int calls = 0;
+    line->SetDataArrived([&] {
+        ++calls;
+        got += line->Read(1024);
+    });
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    const QByteArray frame(":013400CB\r\n");
+    WriteAtMaster(frame);
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (got.size() < frame.size() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_EQ(got, frame);
+    EXPECT_GE(calls, 1);
+
+    // Still reported after the line is opened again.
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    got.clear();
+    WriteAtMaster(frame);
+    deadline.setRemainingTime(kDeadlineMs);
+    while (got.size() < frame.size() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_EQ(got, frame);
 }
 
 TEST_F(SerialLineTest, WrittenBytesAppearAtTheFarEndUnchanged) {

@@ -13,6 +13,7 @@ namespace {
 
 using qv8t::common::SettingsBatch;
 using qv8t::common::SettingsStore;
+using qv8t::common::SettingsBatch;
 
 // Sets an environment variable (or unsets it, for nullopt) and restores it afterwards.
 class EnvScope {
@@ -96,6 +97,29 @@ TEST_F(SettingsStoreTest, OneIniFilePerRootKeyWithSubKeysAsGroups) {
     EXPECT_TRUE(file.contains(QString::fromUtf8("CHANNEL12\\ChannelName=Сушилка").toUtf8())) << file.constData();
     QSettings plain(server.FilePath(), QSettings::IniFormat);
     EXPECT_EQ(plain.value(QStringLiteral("RS/TERMINAL10/COMName")).toString(), QStringLiteral("COM3"));
+}
+
+TEST_F(SettingsStoreTest, InsensitiveNamesFindAndKeepTheStoredSpelling) {
+    SettingsStore exact(QStringLiteral("ZuzodoDI8D_e004"), dir_.path());
+    ASSERT_TRUE(exact.Write(QString(), QStringLiteral("CurrCOMM"), QStringLiteral("COM3")));
+    ASSERT_TRUE(exact.Write(QStringLiteral("SUB"), QStringLiteral("Value"), QStringLiteral("1")));
+    EXPECT_EQ(exact.Read(QString(), QStringLiteral("CurrComm")), QString());
+
+    SettingsStore store(QStringLiteral("ZuzodoDI8D_e004"), dir_.path(), SettingsStore::NameCase::Insensitive);
+    EXPECT_EQ(store.Read(QString(), QStringLiteral("CurrComm")), QStringLiteral("COM3"));
+    EXPECT_TRUE(store.Contains(QString(), QStringLiteral("currcomm")));
+    EXPECT_EQ(store.Read(QStringLiteral("SUB"), QStringLiteral("VALUE")), QStringLiteral("1"));
+    EXPECT_EQ(store.Read(QStringLiteral("sub"), QStringLiteral("Value")), QString());  // sub-keys are not names
+
+    // A write under another spelling replaces the value: one entry, the first spelling.
+    ASSERT_TRUE(store.Write(QString(), QStringLiteral("CurrComm"), QStringLiteral("n/a")));
+    SettingsBatch batch;
+    batch.Set(QStringLiteral("SUB"), QStringLiteral("vALUE"), QStringLiteral("2"));
+    ASSERT_TRUE(store.Write(batch));
+    QSettings plain(store.FilePath(), QSettings::IniFormat);
+    EXPECT_EQ(plain.allKeys(), (QStringList{QStringLiteral("CurrCOMM"), QStringLiteral("SUB/Value")}));
+    EXPECT_EQ(plain.value(QStringLiteral("CurrCOMM")).toString(), QStringLiteral("n/a"));
+    EXPECT_EQ(plain.value(QStringLiteral("SUB/Value")).toString(), QStringLiteral("2"));
 }
 
 TEST_F(SettingsStoreTest, HandWrittenUnquotedCommaValueReadsAsText) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace qv8t::common {
@@ -24,6 +25,10 @@ public:
     virtual bool TakeInputLost() = 0;
     // Writes all bytes; returns the number written (-1 on failure).
     virtual qint64 Write(const QByteArray& bytes) = 0;
+    // For a program that reads when the port reports data rather than on a timer: `onData` is
+    // called from the event loop whenever new bytes have arrived (an empty function stops the
+    // calls). It stays set across Close and Open. A line that is only polled may ignore it.
+    virtual void SetDataArrived(std::function<void()> onData) { (void)onData; }
 };
 
 // The unread input of one line, bounded like the 350-byte driver input queue of the line

@@ -32,8 +32,14 @@ private:
 
 class SettingsStore {
 public:
+    // How value names are matched. The registry compares them without regard to case; an INI
+    // file does not, so a store whose program spells one name two ways ("CurrCOMM", "CurrComm")
+    // asks for Insensitive: reads find the value however it is spelt on disk, and writes
+    // replace it under the spelling it already has.
+    enum class NameCase { Exact, Insensitive };
+
     // configDir empty -> ConfigDir().
-    explicit SettingsStore(QString rootKey, QString configDir = {});
+    explicit SettingsStore(QString rootKey, QString configDir = {}, NameCase names = NameCase::Exact);
 
     // subKey like "MEASURING_CHANNELS/CHANNEL01" ("" for the root key). A missing value reads
     // as empty text (the store has no defaults).
@@ -67,6 +73,7 @@ private:
     QString rootKey_;
     QString configDir_;
     bool ownerOnly_ = false;
+    NameCase names_;
 };
 
 // What the user is told when a "Применить" could not store its values: the change holds until
