@@ -93,7 +93,7 @@ struct AssemblyCase {
     std::vector<std::string> expected[3];      // frame texts per program
 };
 
-const std::string kLong = ":" + std::string(700, 'A') + "\r\n";
+const std::string kLong = ":" + std::string(1100, 'A') + "\r\n";  // beyond every buffer
 
 const AssemblyCase kAssemblyCases[] = {
     {"WholeFrame", {":013400CB\r\n"}, {{"013400CB"}, {"013400CB"}, {"013400CB"}}},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The longest frame text each buffer holds: server 512 cells with CR LF, client 300 cells with the
-// terminating zero, configurator 604 cells with ':' and CR LF.
+// terminating zero, configurator 1,024 cells with ':' and CR LF.
 class AssemblerBoundTest : public testing::TestWithParam<std::tuple<int, std::size_t>> {};
 
 TEST_P(AssemblerBoundTest, LongestTextFitsOneMoreIsDropped) {
@@ -160,7 +160,7 @@ TEST_P(AssemblerBoundTest, LongestTextFitsOneMoreIsDropped) {
 INSTANTIATE_TEST_SUITE_P(Programs, AssemblerBoundTest,
                          testing::Values(std::make_tuple(kServer, std::size_t{510}),
                                          std::make_tuple(kClient, std::size_t{299}),
-                                         std::make_tuple(kConfigurator, std::size_t{601})));
+                                         std::make_tuple(kConfigurator, std::size_t{1021})));
 
 TEST(Assembler, LowerCaseFrameFailsEachProgramsCheck) {
     const std::string text = "013400cb";

@@ -76,8 +76,9 @@ struct AssemblerSettings {
 inline constexpr AssemblerSettings kServerAssembler{512, false, true, false, false};
 // meterview: ':' not stored, CR LF within one block, 300 cells including the terminating zero.
 inline constexpr AssemblerSettings kClientAssembler{300, false, false, true, true};
-// unitcfg: ':' at cell 0; the original has no bound, ours is the 604-character frame buffer.
-inline constexpr AssemblerSettings kConfiguratorAssembler{604, true, true, false, false};
+// unitcfg: ':' at cell 0, CR LF stored. A frame that grows past 1,024 characters (':' and CR LF
+// included) is dropped: almost four times the longest answer (269), so no answer is ever cut.
+inline constexpr AssemblerSettings kConfiguratorAssembler{1024, true, true, false, false};
 
 class FrameAssembler {
 public:
