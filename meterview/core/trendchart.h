@@ -52,6 +52,7 @@ struct ValueAxis {
     double step = 0.01;
     int decimals = 2;
     bool groupThousands = false;  // "# ##0.0"
+    friend bool operator==(const ValueAxis&, const ValueAxis&) = default;
 };
 
 class TrendChart : public QObject {

@@ -13,6 +13,49 @@ constexpr double kDaySeconds = 86400;
 constexpr int kClickSlack = 3;  // pixels the pointer may move and still click
 }  // namespace
 
+void TrendGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
+    const int width = mPen.width();
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) || width <= 1 || lines.size() < 2 || mLineStyle == lsNone) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
+    }
+    QPen thin = mPen;
+    thin.setWidth(1);
+    painter->setPen(thin);
+    painter->setBrush(Qt::NoBrush);
+    painter->setAntialiasing(false);
+    const int first = -(width - 1) / 2;
+    const int last = width / 2;
+    for (int d = first; d <= last; ++d) {
+        painter->translate(0, d);
+        drawPolyline(painter, lines);
+        painter->translate(0, -d);
+        if (d != 0) {
+            painter->translate(d, 0);
+            drawPolyline(painter, lines);
+            painter->translate(-d, 0);
+        }
+    }
+}
+
+namespace {
+
+// A legend line with a dividing line under it.
+class DividedLegendItem : public QCPPlottableLegendItem {
+public:
+    using QCPPlottableLegendItem::QCPPlottableLegendItem;
+
+protected:
+    void draw(QCPPainter* painter) override {
+        QCPPlottableLegendItem::draw(painter);
+        painter->setPen(QPen(QColor(200, 200, 200), 0));
+        const QRect r = mRect;
+        painter->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right(), r.bottom() + 0.5));
+    }
+};
+
+}  // namespace
+
 TrendChartView::TrendChartView(TrendChart& chart, QWidget* parent) : QCustomPlot(parent), chart_(chart) {
     setBackground(Qt::white);
     setNoAntialiasingOnDrag(true);
@@ -37,6 +80,10 @@ TrendChartView::TrendChartView(TrendChart& chart, QWidget* parent) : QCustomPlot
     plotLayout()->addElement(1, 1, legend);
     plotLayout()->setColumnStretchFactor(1, 0.001);
     legend->setMargins(QMargins(5, 3, 5, 3));
+    plotLayout()->setMargins(QMargins(0, 0, 8, 0));
+    // Room for the last time label at the right end of the axis.
+    axisRect()->setMinimumMargins(QMargins(0, 0, 30, 0));
+    setAutoAddPlottableToLegend(false);
 
     // Whole day on the time axis, whatever time the points have.
     auto timeTicker = QSharedPointer<QCPAxisTickerTime>::create();
@@ -47,7 +94,8 @@ TrendChartView::TrendChartView(TrendChart& chart, QWidget* parent) : QCustomPlot
     xAxis->setRange(0, kDaySeconds - 1);
 
     for (int i = 0; i < kTrendSeries; ++i) {
-        QCPGraph* g = addGraph();
+        auto* g = new TrendGraph(xAxis, yAxis);
+        legend->addItem(new DividedLegendItem(legend, g));
         g->setAdaptiveSampling(true);
         g->setLineStyle(QCPGraph::lsLine);
         graphs_[static_cast<std::size_t>(i)] = g;
@@ -97,8 +145,12 @@ void TrendChartView::SyncLook() {
         g->setScatterStyle(s.markers ? QCPScatterStyle(QCPScatterStyle::ssSquare, s.color, s.color, 5) : QCPScatterStyle());
     }
     const ValueAxis& a = chart_.Axis();
+    // Only a new axis set-up resets the value range; titles and clicks keep the user's zoom.
+    if (shownAxis_ != a) {
+        shownAxis_ = a;
+        yAxis->setRange(a.minimum, a.maximum);
+    }
     yAxis->setLabel(a.title);
-    yAxis->setRange(a.minimum, a.maximum);
     auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
     ticker->setTickStep(a.step);
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
@@ -112,6 +164,12 @@ void TrendChartView::SyncLook() {
         HideHint();
         unsetCursor();
     }
+}
+
+void TrendChartView::UnZoom() {
+    xAxis->setRange(0, kDaySeconds - 1);
+    yAxis->setRange(chart_.Axis().minimum, chart_.Axis().maximum);
+    replot(rpQueuedReplot);
 }
 
 void TrendChartView::HideHint() { lblHintSeriesValue->hide(); }
@@ -173,13 +231,21 @@ void TrendChartView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TrendChartView::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = event->button() == Qt::LeftButton && (event->pos() - pressPos_).manhattanLength() <= kClickSlack;
+    const bool left = event->button() == Qt::LeftButton;
+    const bool click = left && (event->pos() - pressPos_).manhattanLength() <= kClickSlack;
     QCustomPlot::mouseReleaseEvent(event);
-    if (click) ClickAt(event->pos());
+    if (click) {
+        ClickAt(event->pos());
+    } else if (left && event->pos().x() < pressPos_.x()) {
+        UnZoom();
+    }
 }
 
 void TrendChartView::PrintTo(QPrinter& printer) {
     printer.setFullPage(true);
+    // The chart's fonts are sized for the screen; at the screen's resolution the page keeps their
+    // proportions (the output stays vector graphics).
+    printer.setResolution(logicalDpiX());
     QCPPainter painter;
     if (!painter.begin(&printer)) return;
     painter.setMode(QCPPainter::pmVectorized);
@@ -199,7 +265,7 @@ void TrendChartView::PrintTo(QPrinter& printer) {
 }
 
 void TrendChartView::PrintWithDialog() {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted) PrintTo(printer);

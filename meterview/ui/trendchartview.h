@@ -6,13 +6,27 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <optional>
+
+#include "trendchart.h"
 
 class QPrinter;
 
 namespace qv8t::meterview {
 
 class TBaloonLabel;
-class TrendChart;
+
+// A series line. Wide lines on screen are drawn as one-pixel lines side by side: the painter's
+// stroking of a wide line through a day of points costs a second per frame, the thin passes a few
+// milliseconds. Printing draws the real wide pen.
+class TrendGraph : public QCPGraph {
+    Q_OBJECT
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
+};
 
 class TrendChartView : public QCustomPlot {
     Q_OBJECT
@@ -31,6 +45,9 @@ public:
     void PrintTo(QPrinter& printer);
     // "Печать...": the print dialog, then PrintTo when confirmed.
     void PrintWithDialog();
+    // Back from a zoom to the whole day and the quantity's range; a rectangle dragged to the left
+    // does this too.
+    void UnZoom();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,6 +65,7 @@ private:
     QCPTextElement* title_ = nullptr;
     TBaloonLabel* lblHintSeriesValue = nullptr;
     QPoint pressPos_;
+    std::optional<ValueAxis> shownAxis_;  // the value axis as last set up
 };
 
 }  // namespace qv8t::meterview

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPrinter>
 
 #include "rig.h"
@@ -82,6 +84,47 @@ TEST(TrendChartView, ClickSelectsAndTheBalloonShowsTheValue) {
     // A click on the legend shows the point markers.
     rig.view.ClickAt(rig.view.legend->outerRect().center());
     EXPECT_EQ(rig.view.Graph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+}
+
+void Mouse(QWidget& w, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+void Drag(QWidget& w, const QPoint& from, const QPoint& to) {
+    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Mouse(w, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    Mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+TEST(TrendChartView, RectangleZoomAndBack) {
+    ViewRig rig;
+    // Dragged to the right and down: the rectangle's times and values fill the chart.
+    Drag(rig.view, rig.At(6 * 3600, 15), rig.At(12 * 3600, 5));
+    EXPECT_NEAR(rig.view.xAxis->range().lower, 6 * 3600, 300);
+    EXPECT_NEAR(rig.view.xAxis->range().upper, 12 * 3600, 300);
+    EXPECT_NEAR(rig.view.yAxis->range().lower, 5, 0.2);
+    EXPECT_NEAR(rig.view.yAxis->range().upper, 15, 0.2);
+
+    // Titles, clicks and new points keep the zoom.
+    rig.chart.SetSeriesTitle(1, "x");
+    rig.chart.ClickLegend();
+    rig.Measure(1, Moisture("08:00:00", "12"));
+    EXPECT_NEAR(rig.view.yAxis->range().upper, 15, 0.2);
+
+    // Dragged to the left: the whole day and the quantity's range again.
+    Drag(rig.view, rig.At(10 * 3600, 12), rig.At(8 * 3600, 10));
+    EXPECT_EQ(rig.view.xAxis->range().lower, 0);
+    EXPECT_EQ(rig.view.xAxis->range().upper, 86399);
+    EXPECT_EQ(rig.view.yAxis->range().upper, 20);
+
+    // A new axis set-up takes its range.
+    Drag(rig.view, rig.At(6 * 3600, 15), rig.At(12 * 3600, 5));
+    rig.chart.SetControlValue(1);
+    rig.chart.SetAxes(0, 2000);
+    EXPECT_EQ(rig.view.yAxis->range().upper, 2000);
+    EXPECT_EQ(rig.view.yAxis->label(), U("Плотность, кг/м3"));
 }
 
 TEST(TrendChartView, PrintsToPdf) {
