@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QtGlobal>
-#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
@@ -41,29 +40,26 @@ QString ResolvePortName(const QString& comName) {
 }
 
 void SerialInputQueue::Append(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return;
     qsizetype from = 0;
-    if (dropping_) {
-        if (!bytes_.isEmpty()) return;
-        // Everything kept has been read: take input again, behind a gap, from the next frame on.
-        dropping_ = false;
-        gap_ = true;
-        seekingColon_ = true;
-    }
     if (seekingColon_) {
         from = bytes.indexOf(':');
         if (from < 0) return;
         seekingColon_ = false;
     }
-    const qsizetype room = kCapacity - bytes_.size();
-    if (bytes.size() - from <= room) {
-        bytes_.append(bytes.constData() + from, bytes.size() - from);
-        return;
+    bytes_.append(bytes.constData() + from, bytes.size() - from);
+    if (bytes_.size() <= kCapacity) return;
+
+    // The frame being read (up to the first line end) stays whole unless it alone is too long;
+    // behind it the newest data that fits is kept from a ':' on, the oldest frames go.
+    qsizetype head = bytes_.indexOf('\n') + 1;
+    if (head > kCapacity) head = 0;
+    const qsizetype newest = bytes_.indexOf(':', qMax(head, bytes_.size() - (kCapacity - head)));
+    if (newest < 0) {
+        bytes_.truncate(head);
+        seekingColon_ = true;  // the rest of the frame that was cut is still to come
+    } else {
+        bytes_.remove(head, newest - head);
     }
-    bytes_.append(bytes.constData() + from, room);
-    // What follows the last whole frame can no longer be completed: no need to read it.
-    bytes_.truncate(bytes_.lastIndexOf('\n') + 1);
-    dropping_ = true;
 }
 
 QByteArray SerialInputQueue::Take(int maxBytes) {
@@ -72,8 +68,6 @@ QByteArray SerialInputQueue::Take(int maxBytes) {
     bytes_.remove(0, out.size());
     return out;
 }
-
-bool SerialInputQueue::TakeGap() { return std::exchange(gap_, false); }
 
 void SerialInputQueue::Clear() { *this = SerialInputQueue(); }
 
@@ -139,7 +133,6 @@ public:
         return input_.Take(maxBytes);
     }
 
-    bool TakeInputLost() override { return input_.TakeGap(); }
 
     qint64 Write(const QByteArray& bytes) override {
         if (!port_.isOpen()) return -1;

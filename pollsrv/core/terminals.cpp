@@ -45,8 +45,6 @@ std::vector<std::string> Terminals::ReadFrames(int t) {
     SerialTerminal& term = terminals_[Index(t)];
     if (term.handle != SerialTerminal::Handle::Open) return frames;
     const QByteArray bytes = term.line->Read(kReadPerTick);
-    // Input dropped by the full queue left a gap: what follows belongs to a later frame.
-    if (term.line->TakeInputLost()) term.receiver.Reset();
     for (char c : bytes) {
         if (auto text = term.receiver.PushChar(c)) frames.push_back(std::move(*text));
     }

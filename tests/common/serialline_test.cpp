@@ -208,69 +208,52 @@ QByteArray TakeAll(SerialInputQueue& q) {
     return out;
 }
 
-TEST(SerialInputQueue, FullQueueKeepsWholeFramesAndResumesAtTheNextFrame) {
-    const QByteArray frame = ":" + QByteArray(100, 'A') + "\r\n";  // 103 characters
+// Frame i: ':' + 100 times the digit i + CR LF, 103 characters.
+QByteArray F(int i) { return ":" + QByteArray(100, static_cast<char>('0' + i)) + "\r\n"; }
+
+TEST(SerialInputQueue, OverflowDropsTheOldestFramesButNotTheOneBeingRead) {
     SerialInputQueue q;
-    q.Append(frame + frame);
-    EXPECT_EQ(q.Take(10), frame.left(10));
-    EXPECT_FALSE(q.TakeGap());
+    q.Append(F(0) + F(1) + F(2));
+    EXPECT_EQ(q.Take(10), F(0).left(10));
+    q.Append(F(3) + F(4));
+    EXPECT_EQ(TakeAll(q), F(0).mid(10) + F(3) + F(4));
 
-    // 196 waiting + 4 frames: the third frame still fits, the fourth is cut and let go of.
-    q.Append(frame + frame + frame + frame);
-    EXPECT_EQ(q.Size(), 196 + 103);
-    // Nothing is taken in until everything kept has been read.
-    q.Append(frame);
-    const QByteArray kept = TakeAll(q);
-    EXPECT_EQ(kept, frame.mid(10) + frame + frame);
-    EXPECT_FALSE(q.TakeGap());
-
-    // Then input comes behind a gap, from the next ':' on.
-    q.Append(frame.mid(50) + frame);
-    EXPECT_TRUE(q.TakeGap());
-    EXPECT_FALSE(q.TakeGap());
-    EXPECT_EQ(TakeAll(q), frame);
+    // A frame still arriving is kept with the newest ones.
+    q.Append(F(0) + F(1) + F(2) + F(3).left(60));
+    q.Append(F(3).mid(60));
+    EXPECT_EQ(TakeAll(q), F(0) + F(2) + F(3));
 }
 
-TEST(SerialInputQueue, QueueWithoutAWholeFrameIsLetGoOfWhenItFills) {
+TEST(SerialInputQueue, FrameThatCannotFitIsDroppedUpToTheNextColon) {
     SerialInputQueue q;
-    q.Append(":" + QByteArray(400, '0'));
-    EXPECT_EQ(q.Size(), 0);
-    q.Append(":01\r\n");
-    EXPECT_TRUE(q.TakeGap());
-    EXPECT_EQ(TakeAll(q), QByteArray(":01\r\n"));
+    q.Append(":" + QByteArray(400, '0') + "\r\n" + F(1));
+    EXPECT_EQ(TakeAll(q), F(1));
+
+    q.Append(F(0) + ":" + QByteArray(300, '7'));
+    q.Append(QByteArray(200, '7') + "\r\n" + F(1));
+    EXPECT_EQ(TakeAll(q), F(0) + F(1));
 }
 
-TEST_F(SerialLineTest, UnreadInputIsBoundedAndTheGapReported) {
+TEST_F(SerialLineTest, UnreadInputIsBoundedAndKeepsTheNewestFrames) {
     // A second descriptor on the port, only to see when the bytes have reached it: the line is
     // to find them all there at its first read.
     const int watch = ::open(slavePath_.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(watch, 0);
     auto line = CreateQtSerialLine();
     ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
-    const QByteArray frame = ":" + QByteArray(100, '5') + "\r\n";
-    WriteAtMaster(frame.repeated(10));
+    QByteArray sent;
+    for (int i = 0; i < 10; ++i) sent += F(i);
+    WriteAtMaster(sent);
     int arrived = 0;
-    for (QDeadlineTimer wait(kDeadlineMs); arrived < 10 * frame.size() && !wait.hasExpired();) {
+    for (QDeadlineTimer wait(kDeadlineMs); arrived < sent.size() && !wait.hasExpired();) {
         ASSERT_EQ(::ioctl(watch, FIONREAD, &arrived), 0);
     }
     ::close(watch);
-    ASSERT_EQ(arrived, 10 * frame.size());
+    ASSERT_EQ(arrived, sent.size());
 
     QByteArray got;
-    QDeadlineTimer deadline(kDeadlineMs);
-    while (got.size() < 3 * frame.size() && !deadline.hasExpired()) got += line->Read(10);
-    EXPECT_EQ(got, frame.repeated(3));  // what fitted in 350 bytes, whole frames only
-    EXPECT_TRUE(line->Read(10).isEmpty());
-    EXPECT_FALSE(line->TakeInputLost());
-
-    WriteAtMaster("12\r\n" + frame);
-    got.clear();
-    deadline.setRemainingTime(kDeadlineMs);
-    while (got.size() < frame.size() && !deadline.hasExpired()) {
-        got += line->Read(10);
-        if (got.size() == 10) EXPECT_TRUE(line->TakeInputLost());
-    }
-    EXPECT_EQ(got, frame);
+    for (QByteArray chunk; !(chunk = line->Read(10)).isEmpty();) got += chunk;
+    EXPECT_EQ(got, F(0) + F(8) + F(9));  // 350 bytes at most: the first frame and the newest
 }
 
 }  // namespace

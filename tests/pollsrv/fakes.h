@@ -64,7 +64,6 @@ public:
         input_.Append(std::exchange(port.unread, {}));
         return input_.Take(maxBytes);
     }
-    bool TakeInputLost() override { return input_.TakeGap(); }
     qint64 Write(const QByteArray& bytes) override {
         if (name_.isEmpty()) return -1;
         FakePort& port = ports_.ports_[name_];

@@ -20,9 +20,6 @@ public:
     // Returns at most maxBytes bytes that have arrived; waits only a few milliseconds. Unread
     // input is held in a SerialInputQueue.
     virtual QByteArray Read(int maxBytes) = 0;
-    // True, once, when input was dropped just before what the last Read returned: those bytes
-    // do not follow the ones read before them.
-    virtual bool TakeInputLost() = 0;
     // Writes all bytes; returns the number written (-1 on failure).
     virtual qint64 Write(const QByteArray& bytes) = 0;
     // For a program that reads when the port reports data rather than on a timer: `onData` is
@@ -33,31 +30,25 @@ public:
 
 // The unread input of one line, bounded like the 350-byte driver input queue of the line
 // settings. A program reads 10 bytes per 100-ms tick, 100 characters a second; a unit may send
-// up to 960 at 9600 baud, and an unbounded backlog would relay ever older measurements.
+// up to 960 at 9600 baud, and an unbounded backlog would relay ever older measurements. With at
+// most 350 bytes waiting, what is read is at most 3.5 s behind the line.
 //
-// While the queue is full what arrives is dropped, and nothing is taken in again until the reader
-// has emptied it, so the bytes read are never more than 3.5 s behind the line. Dropping the oldest
-// bytes instead would cut the frame being read again and again on a line that stays too fast,
-// and nothing would ever be read whole. The queue keeps frames whole where it can: when it fills
-// it lets go of the part after the last complete frame, and after a gap it takes input from the
-// next ':' on, so the reader spends no ticks on characters that cannot make a frame.
+// When it overflows the oldest frames are dropped, but not the one being read (up to the first
+// line end): cutting that again and again on a line that stays too fast would let no frame be
+// read whole. What is kept behind it starts at a ':', so the reader's assembler restarts there;
+// the part of a frame that no longer fits is dropped up to the next ':'.
 class SerialInputQueue {
 public:
     static constexpr qsizetype kCapacity = 350;
 
     void Append(const QByteArray& bytes);
     QByteArray Take(int maxBytes);
-    // True, once, when the bytes Take returns from now on do not follow the ones before: the
-    // reader restarts assembly (at the ':' that comes first).
-    bool TakeGap();
     void Clear();
     qsizetype Size() const { return bytes_.size(); }
 
 private:
     QByteArray bytes_;
-    bool dropping_ = false;      // input was dropped after the last byte kept
-    bool seekingColon_ = false;  // after a gap: nothing is kept before the next ':'
-    bool gap_ = false;
+    bool seekingColon_ = false;  // a frame was cut: nothing is kept before the next ':'
 };
 
 // Makes new lines; the programs own one line per terminal.
