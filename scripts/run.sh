@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the QV8T demo on this machine: simulated field units on pseudo-terminals and the polling
-# server, with a configuration of the demo's own in .demo/ (never the user's settings).
+# Runs the QV8T demo on this machine: simulated field units on pseudo-terminals, the polling
+# server and the display client, with a configuration of the demo's own in .demo/ (never the
+# user's settings). The client's demo login and password are printed at start.
 #
 #   scripts/run.sh                        build, then run the demo
 #   QV8T_DEMO_PORT=5001 scripts/run.sh    another TCP port for the relay (default 5000)
@@ -19,10 +20,13 @@ PORT="${QV8T_DEMO_PORT:-5000}"
 
 scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j2 --target pollsrv unitsim
+cmake --build "$BUILD_DIR" -j2 --target pollsrv unitsim meterview
 
 UNITSIM="$BUILD_DIR/tools/unitsim/unitsim"
 POLLSRV="$BUILD_DIR/pollsrv/pollsrv"
+METERVIEW="$BUILD_DIR/meterview/meterview"
+DEMO_LOGIN="demo"
+DEMO_PASSWORD="demo-qv8t"
 
 export QV8T_CONFIG_DIR="$DEMO_DIR/config"
 export QV8T_PORT_DIR="$DEMO_DIR/ports"
@@ -97,12 +101,33 @@ start_server() {
   server_pid="$!"
 }
 
+# --- The display client: its settings and a demo administrator, its archive and event log in
+# .demo/archive; it connects to the demo's pollsrv.
+write_client_config() {
+  echo "$DEMO_PASSWORD" | "$METERVIEW" --provision --force --config-dir "$QV8T_CONFIG_DIR" \
+    --archive "$DEMO_DIR/archive" --server 127.0.0.1 --port "$PORT" --admin "$DEMO_LOGIN" >&2
+}
+
+start_client() {
+  local run=("$METERVIEW")
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$METERVIEW")
+  fi
+  setsid "${run[@]}" >"$DEMO_DIR/meterview.log" 2>&1 </dev/null &
+  started+=("$!")
+  client_pid="$!"
+}
+
 start_units
 write_server_config
+write_client_config
 start_server
+start_client
 say "pollsrv relays the measurements on TCP port $PORT (configuration in $QV8T_CONFIG_DIR)"
+say "meterview: log in as '$DEMO_LOGIN' with the password '$DEMO_PASSWORD' (administrator)"
 say "Ctrl-C stops the demo"
 
+# The demo ends with the server; the client may be closed and the server goes on.
 status=0
 wait "$server_pid" || status=$?
 if [ "$status" -ne 0 ]; then

@@ -1,0 +1,140 @@
+// meterview: the display and recording client. `meterview --provision ...` writes a first
+// configuration instead.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "core/meterclient.h"
+#include "core/provision.h"
+#include "qv8t/common/clock.h"
+#include "qv8t/common/settingsstore.h"
+#include "qv8t/widgets/qtprompt.h"
+#include "qv8t/widgets/translations.h"
+#include "ui/dialogs.h"
+#include "ui/tmainform.h"
+
+namespace {
+
+using namespace qv8t::meterview;
+
+bool HasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) return true;
+    }
+    return false;
+}
+
+// Scripts and tests run without anyone to close a box: the message goes to stderr only.
+bool ModalAllowed() {
+    return QGuiApplication::platformName() != QLatin1String("offscreen") && qEnvironmentVariable("QV8T_NO_MODAL") != QLatin1String("1");
+}
+
+struct Windows {
+    TMainForm* main;
+    QWidget* eventsMonitor;
+    QWidget* usersCreate;
+    QWidget* editUser;
+    QWidget* about;
+    QWidget* help;
+};
+
+// `--screenshot DIR`: the login box once the window is up; then, once somebody has logged in
+// through the window, each page and each dialog as a picture, and the program ends. Used to look
+// at the windows without a desktop.
+void ScheduleScreenshots(const Windows& w, const QString& dir) {
+    QDir().mkpath(dir);
+    const auto save = [dir](QWidget* widget, const QString& name) {
+        QApplication::processEvents();
+        widget->grab().save(QDir(dir).filePath(QStringLiteral("meterview-%1.png").arg(name)));
+    };
+    QTimer::singleShot(1500, w.main, [w, save] { save(w.main, QStringLiteral("login")); });
+    auto* poll = new QTimer(w.main);
+    QObject::connect(poll, &QTimer::timeout, w.main, [w, save, poll] {
+        if (w.main->Core().LoggedInUser() < 0) return;
+        poll->stop();
+        QTimer::singleShot(1500, w.main, [w, save] {
+            QTabWidget* pages = w.main->MainPageControl();
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                save(w.main, QStringLiteral("page%1").arg(i + 1));
+            }
+            pages->setCurrentIndex(0);
+            const std::pair<QWidget*, QString> dialogs[] = {{w.eventsMonitor, QStringLiteral("events")},
+                                                            {w.usersCreate, QStringLiteral("newuser")},
+                                                            {w.editUser, QStringLiteral("edituser")},
+                                                            {w.about, QStringLiteral("about")},
+                                                            {w.help, QStringLiteral("help")}};
+            for (const auto& [dialog, name] : dialogs) {
+                dialog->show();
+                QApplication::processEvents();
+                save(dialog, name);
+                dialog->hide();
+            }
+            QApplication::exit(0);
+        });
+    });
+    poll->start(200);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (HasArgument(argc, argv, "--provision")) {
+        QCoreApplication app(argc, argv);
+        QTextStream in(stdin);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return RunProvision(QCoreApplication::arguments(), in, out, err);
+    }
+
+    QApplication app(argc, argv);
+    qv8t::widgets::InstallQtTranslations(app);
+    // The application's title; not a display name, which Qt would append to every caption.
+    QApplication::setApplicationName(kAppTitle);
+    QApplication::setQuitOnLastWindowClosed(false);  // the main window ends the program itself
+
+    QString screenshotDir;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--screenshot")) screenshotDir = args[i + 1];
+    }
+
+    qv8t::common::SettingsStore settings(schema::kRootKey);
+    qv8t::common::SettingsStore users(schema::kUsersRootKey);
+    qv8t::common::SystemClock clock;
+    qv8t::widgets::QtPrompt prompt(kBoxCaption);
+    MeterClient core(settings, users, prompt, clock);
+
+    // The main window's construction reads the settings: a value that does not convert ends the
+    // program before any window opens.
+    if (const auto failure = core.Start()) {
+        std::fprintf(stderr, "%s\n", failure->toLocal8Bit().constData());
+        std::fprintf(stderr, "meterview: the configuration in %s is missing or incomplete; write one with "
+                             "`meterview --provision --admin LOGIN` (see `meterview --provision --help`)\n",
+                     settings.FilePath().toLocal8Bit().constData());
+        if (ModalAllowed()) QMessageBox::critical(nullptr, kBoxCaption, *failure);
+        return 1;
+    }
+
+    TMainForm window(core);
+    TAboutBox about;
+    TfrmEditUser editUser(core.Users());
+    TfrmEventsMonitor eventsMonitor(core.Events());
+    // The monitor's creation writes the run's first event.
+    core.Events().StartUp();
+    TfrmUsersCreate usersCreate(core.Users());
+    TfrmShowPleaseWait banner(&window);
+    HelpWindow help;
+    window.SetWindows(&about, &eventsMonitor, &usersCreate, &editUser, &help, &banner);
+    window.show();
+
+    if (!screenshotDir.isEmpty()) {
+        ScheduleScreenshots({&window, &eventsMonitor, &usersCreate, &editUser, &about, &help}, screenshotDir);
+    }
+    return app.exec();
+}

@@ -1,0 +1,447 @@
+#include "tmainform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include "core/meterclient.h"
+#include "indicatorgroup.h"
+
+namespace qv8t::meterview {
+
+namespace {
+
+const QColor kCream(255, 251, 240);
+
+QTableView* MakeGrid(QAbstractItemModel* model, const QString& name, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setWordWrap(false);
+    view->horizontalHeader()->setDefaultSectionSize(90);
+    return view;
+}
+
+QAction* AddItem(QMenu* menu, const QString& name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction* AddSeparator(QMenu* menu, const QString& name) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(name);
+    return action;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(MeterClient& core, QWidget* parent)
+    : QMainWindow(parent),
+      core_(core),
+      central_(new QStackedWidget(this)),
+      gbLogIn_(nullptr),
+      MainPageControl_(new QTabWidget),
+      RestoreTimer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setMinimumSize(1024, 748);
+    resize(1024, 748);
+    QPalette cream = palette();
+    cream.setColor(QPalette::Window, kCream);
+    setPalette(cream);
+    setAutoFillBackground(true);
+    setWindowTitle(core_.Caption());
+    connect(&core_, &MeterClient::captionChanged, this, &QWidget::setWindowTitle);
+
+    BuildMenu();
+    BuildStatusBar();
+
+    // Before login the login box is the only working area; the pages cover it afterwards.
+    central_->addWidget(BuildLoginBox());
+    MainPageControl_->setObjectName(QStringLiteral("MainPageControl"));
+    MainPageControl_->setTabPosition(QTabWidget::South);
+    MainPageControl_->addTab(BuildSystemPage(), QStringLiteral("Измерения по системе"));
+    MainPageControl_->addTab(BuildChannelPage(), QStringLiteral("Измерения по каналам"));
+    MainPageControl_->addTab(BuildVisualPage(), QStringLiteral("Мнемонически"));
+    MainPageControl_->addTab(BuildTrendsPage(), QStringLiteral("Тренды"));
+    central_->addWidget(MainPageControl_);
+    central_->setCurrentIndex(0);
+    setCentralWidget(central_);
+
+    connect(&core_, &MeterClient::loggedIn, this, &TMainForm::ShowLoggedIn);
+    connect(&core_, &MeterClient::optionalColumnsChanged, this, &TMainForm::ShowOptionalColumns);
+    connect(&core_, &MeterClient::shutdownBannerRequested, this, &TMainForm::ShowBanner);
+    ShowOptionalColumns(core_.OptionalColumnsShown());
+
+    startSize_ = size();
+    RestoreTimer_->setObjectName(QStringLiteral("RestoreTimer"));
+    RestoreTimer_->setInterval(500);
+    RestoreTimer_->setSingleShot(true);
+    connect(RestoreTimer_, &QTimer::timeout, this, &QWidget::showMaximized);
+    RestoreTimer_->start();
+}
+
+QAction* TMainForm::Item(const QString& name) const { return findChild<QAction*>(name); }
+
+void TMainForm::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* system = bar->addMenu(QStringLiteral("Система"));
+    system->menuAction()->setObjectName(QStringLiteral("mmSystem"));
+    QAction* shortTable = AddItem(system, QStringLiteral("MMShortTableVisible"), QStringLiteral("Основная таблица"));
+    QAction* fullTable = AddItem(system, QStringLiteral("MMFullTableVisible"), QStringLiteral("Подробная таблица"));
+    auto* tables = new QActionGroup(this);
+    for (QAction* a : {shortTable, fullTable}) {
+        a->setCheckable(true);
+        tables->addAction(a);
+    }
+    shortTable->setChecked(true);
+    connect(shortTable, &QAction::triggered, this, [this] { systemTables_->setCurrentWidget(SmallTableInfo_); });
+    connect(fullTable, &QAction::triggered, this, [this] { systemTables_->setCurrentWidget(SystemSvodGrid_); });
+    AddSeparator(system, QStringLiteral("N3"));
+    connect(AddItem(system, QStringLiteral("MMExit"), QStringLiteral("Выход")), &QAction::triggered, this,
+            &TMainForm::MMExitClick);
+
+    QMenu* settings = bar->addMenu(QStringLiteral("Настройка"));
+    settings->menuAction()->setObjectName(QStringLiteral("mmSettings"));
+    AddItem(settings, QStringLiteral("MMTCPIPSettings"), QStringLiteral("TCP/IP"));
+    QMenu* table = settings->addMenu(QStringLiteral("Таблица"));
+    table->menuAction()->setObjectName(QStringLiteral("MMTableView"));
+    QAction* full = AddItem(table, QStringLiteral("MMTablesFull"), QStringLiteral("Полная"));
+    QAction* brief = AddItem(table, QStringLiteral("MMTablesShort"), QStringLiteral("Сокращенная"));
+    for (QAction* a : {full, brief}) a->setCheckable(true);
+    const auto showView = [this, full, brief] {
+        full->setChecked(core_.TablesFullChecked());
+        brief->setChecked(core_.TablesShortChecked());
+    };
+    connect(full, &QAction::triggered, this, [this, showView] {
+        core_.MMTablesFullClick();
+        showView();
+    });
+    connect(brief, &QAction::triggered, this, [this, showView] {
+        core_.MMTablesShortClick();
+        showView();
+    });
+    showView();
+    AddItem(settings, QStringLiteral("MMArchiveSettings"), QStringLiteral("Архив"));
+    AddItem(settings, QStringLiteral("MMRSMonitor"), QStringLiteral("Мониторинг линии связи"));
+    AddSeparator(settings, QStringLiteral("N12"));
+    connect(AddItem(settings, QStringLiteral("MMEventMonitorShow"), QStringLiteral("События")), &QAction::triggered, this,
+            [this] { ShowWindow(eventsMonitor_); });
+    AddSeparator(settings, QStringLiteral("N4"));
+    QMenu* users = settings->addMenu(QStringLiteral("Пользователи"));
+    users->menuAction()->setObjectName(QStringLiteral("N9"));
+    connect(AddItem(users, QStringLiteral("MMAddUser"), QStringLiteral("Добавить нового пользователя")), &QAction::triggered,
+            this, [this] { ShowWindow(usersCreate_); });
+    connect(AddItem(users, QStringLiteral("MMEditUsersList"), QStringLiteral("Редактировать список пользователей")),
+            &QAction::triggered, this, [this] { ShowWindow(editUser_); });
+
+    QMenu* trends = bar->addMenu(QStringLiteral("Тренды"));
+    trends->menuAction()->setObjectName(QStringLiteral("mmTrends"));
+    AddItem(trends, QStringLiteral("MMTrendsCurrent"), QStringLiteral("Текущие данные"));
+    AddItem(trends, QStringLiteral("MMTrendsArchive"), QStringLiteral("Тренды из архива"));
+    AddItem(trends, QStringLiteral("MMTrendsFile"), QStringLiteral("Тренды из файла"));
+    QMenu* chartSettings = trends->addMenu(QStringLiteral("Настройка"));
+    chartSettings->menuAction()->setObjectName(QStringLiteral("MMTrendsSettings"));
+    AddItem(chartSettings, QStringLiteral("MMTrendsVisibility"), QStringLiteral("Видимость"));
+    AddItem(chartSettings, QStringLiteral("MMTrendsControlValue"), QStringLiteral("Выбор контролируемой величины"));
+    AddItem(trends, QStringLiteral("MMTrendsPrint"), QStringLiteral("Печать..."));
+
+    QMenu* about = bar->addMenu(QStringLiteral("?"));
+    about->menuAction()->setObjectName(QStringLiteral("mmHelpMenu"));
+    connect(AddItem(about, QStringLiteral("mmAboutProgram"), QStringLiteral("О программе")), &QAction::triggered, this,
+            [this] { ShowWindow(about_); });
+    connect(AddItem(about, QStringLiteral("mmHelp"), QStringLiteral("Помощь")), &QAction::triggered, this,
+            [this] { ShowWindow(help_); });
+
+    // Before login: "Выход" and "?" only.
+    for (const char* name : {"MMShortTableVisible", "MMFullTableVisible", "N3", "mmSettings", "mmTrends"}) {
+        Item(QLatin1String(name))->setVisible(false);
+    }
+}
+
+void TMainForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    struct Panel {
+        const char* text;
+        int width;
+    };
+    const Panel panels[17] = {{"", 50},    {"", 60},           {"", 50},           {"", 50},
+                              {"Удаленный сервер QV8T", 140},  {"", 30},           {"IP адрес", 55},
+                              {"255.255.255.255", 95},         {"Порт", 35},       {"50000", 40},
+                              {"", 20},    {"RX", 20},         {"", 21},           {"Ошибка CRC", 75},
+                              {"", 21},    {"Принято байт", 80}, {"", 50}};
+    // Side by side without gaps, each as wide as given (wider where this font needs more room
+    // for the fixed texts); the status bar's own layout would squeeze them over each other.
+    auto* row = new QWidget(bar);
+    row->setObjectName(QStringLiteral("StatusPanels"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < 17; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(panels[i].text), row);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        label->setIndent(2);
+        const QString sample = i == 7 ? QStringLiteral("255.255.255.255") : label->text();
+        const int width = std::max(panels[i].width, label->fontMetrics().horizontalAdvance(sample) + 10);
+        if (i == 16) {
+            label->setMinimumWidth(width);
+        } else {
+            label->setFixedWidth(width);
+        }
+        panels_[static_cast<std::size_t>(i)] = label;
+        layout->addWidget(label, i == 16 ? 1 : 0);
+    }
+    bar->addWidget(row, 1);
+    panels_[7]->setText(core_.ServerAddress());
+    panels_[9]->setText(QString::number(core_.ServerPort()));
+
+    const auto indicator = [](QLabel* panel, const QString& name) {
+        auto* progress = new QProgressBar(panel);
+        progress->setObjectName(name);
+        progress->setRange(0, 10);
+        progress->setValue(0);
+        progress->setTextVisible(false);
+        auto* layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(2, 3, 2, 3);
+        layout->addWidget(progress);
+        return progress;
+    };
+    TCPIPBar_ = indicator(panels_[12], QStringLiteral("TCPIPBar"));
+    CRCFailedInicator_ = indicator(panels_[14], QStringLiteral("CRCFailedInicator"));
+}
+
+QWidget* TMainForm::BuildLoginBox() {
+    auto* page = new QWidget;
+    gbLogIn_ = new QGroupBox(QStringLiteral("Авторизация пользователя"), page);
+    gbLogIn_->setObjectName(QStringLiteral("gbLogIn"));
+    cbUserName_ = new QComboBox(gbLogIn_);
+    cbUserName_->setObjectName(QStringLiteral("cbUserName"));
+    cbUserName_->setEditable(true);
+    cbUserName_->addItems(core_.LoginList());
+    cbUserName_->setCurrentIndex(-1);  // nobody chosen: the login is picked or typed
+    cbUserName_->setMinimumWidth(200);
+    txtMaskPassword_ = new QLineEdit(gbLogIn_);
+    txtMaskPassword_->setObjectName(QStringLiteral("txtMaskPassword"));
+    txtMaskPassword_->setEchoMode(QLineEdit::Password);
+    btnEnter_ = new QPushButton(QStringLiteral("Вход"), gbLogIn_);
+    btnEnter_->setObjectName(QStringLiteral("btnEnter"));
+    btnEnter_->setDefault(true);
+    connect(btnEnter_, &QPushButton::clicked, this, &TMainForm::btnEnterClick);
+    connect(txtMaskPassword_, &QLineEdit::returnPressed, btnEnter_, &QPushButton::click);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Логин"), cbUserName_);
+    form->addRow(QStringLiteral("Пароль"), txtMaskPassword_);
+    auto* box = new QVBoxLayout(gbLogIn_);
+    box->setContentsMargins(16, 16, 16, 12);
+    box->addLayout(form);
+    box->addWidget(btnEnter_, 0, Qt::AlignRight);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(gbLogIn_, 0, Qt::AlignCenter);
+    layout->addStretch(2);
+    return page;
+}
+
+QWidget* TMainForm::BuildSystemPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("SystemPage"));
+    systemTables_ = new QStackedWidget(page);
+    SmallTableInfo_ = MakeGrid(core_.SmallTableInfo(), QStringLiteral("SmallTableInfo"), page);
+    SystemSvodGrid_ = MakeGrid(core_.SystemSvodGrid(), QStringLiteral("SystemSvodGrid"), page);
+    systemTables_->addWidget(SmallTableInfo_);
+    systemTables_->addWidget(SystemSvodGrid_);
+    systemTables_->setCurrentWidget(SmallTableInfo_);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(systemTables_);
+    return page;
+}
+
+QWidget* TMainForm::BuildChannelPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ChannelPage"));
+    cbChannelSwitch_ = new QComboBox(page);
+    cbChannelSwitch_->setObjectName(QStringLiteral("cbChannelSwitch"));
+    cbChannelSwitch_->setModel(core_.ChannelSwitch());
+    cbChannelSwitch_->setCurrentIndex(0);
+    cbChannelSwitch_->setMinimumWidth(200);
+    lblChannelName_ = new QLabel(core_.ChannelLabel(), page);
+    lblChannelName_->setObjectName(QStringLiteral("lblChannelName"));
+    QFont bold = lblChannelName_->font();
+    bold.setBold(true);
+    lblChannelName_->setFont(bold);
+    lbl3DOT_ = new QLabel(QStringLiteral("..."), page);
+    lbl3DOT_->setObjectName(QStringLiteral("lbl3DOT"));
+    lbl3DOT_->hide();
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(cbChannelSwitch_);
+    for (const auto& [name, text] : {std::pair{"btnChannelFromFile", "Из файла"}, std::pair{"btnChannelCurrent", "Текущие данные"},
+                                     std::pair{"btnChannelArchive", "Архив"}}) {
+        auto* button = new QToolButton(page);
+        button->setObjectName(QLatin1String(name));
+        button->setText(QString::fromUtf8(text));
+        tools->addWidget(button);
+    }
+    tools->addSpacing(12);
+    tools->addWidget(lblChannelName_);
+    tools->addWidget(lbl3DOT_);
+    tools->addStretch(1);
+    ChannelFullGrid_ = MakeGrid(core_.ChannelFullGrid(), QStringLiteral("ChannelFullGrid"), page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(tools);
+    layout->addWidget(ChannelFullGrid_, 1);
+    return page;
+}
+
+QWidget* TMainForm::BuildVisualPage() {
+    VisualPage_ = new QWidget;
+    VisualPage_->setObjectName(QStringLiteral("VisualPage"));
+    // Three rows of ten, 90 x 209 at the start size; the layout of the tables part moves them.
+    constexpr int kWidth = 90, kHeight = 209, kLeft = 8, kTop = 8, kGapX = 10, kGapY = 8;
+    for (int i = 0; i < kChannelCount; ++i) {
+        auto* group = new IndicatorGroup(i + 1, VisualPage_);
+        group->setGeometry(kLeft + (i % 10) * (kWidth + kGapX), kTop + (i / 10) * (kHeight + kGapY), kWidth, kHeight);
+        indicators_[static_cast<std::size_t>(i)] = group;
+    }
+    return VisualPage_;
+}
+
+QWidget* TMainForm::BuildTrendsPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("GrafickPage"));
+    auto* tools = new QHBoxLayout;
+    for (const auto& [name, text] : {std::pair{"btnTrendsCurrent", "Текущие данные"}, std::pair{"btnTrendsArchive", "Архив"},
+                                     std::pair{"btnTrendsFile", "Из файла"}, std::pair{"btnTrendsPrint", "Печать..."}}) {
+        auto* button = new QToolButton(page);
+        button->setObjectName(QLatin1String(name));
+        button->setText(QString::fromUtf8(text));
+        tools->addWidget(button);
+    }
+    tools->addStretch(1);
+    // The chart with its title and the value axis of the quantity chosen; the trends part
+    // adds the 30 series.
+    auto* chart = new QCustomPlot(page);
+    chart->setObjectName(QStringLiteral("Chart1"));
+    chart->plotLayout()->insertRow(0);
+    auto* title = new QCPTextElement(chart, core_.ChartTitle(), QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    title->setObjectName(QStringLiteral("ChartTitle"));
+    chart->plotLayout()->addElement(0, 0, title);
+    const int quantity = std::clamp(core_.ControlValue(), 0, 2);
+    chart->yAxis->setRange(0, core_.AxisMax(quantity));
+    const QString units[] = {QStringLiteral("Влажность, %"), QStringLiteral("Плотность, кг/м3"),
+                             QStringLiteral("Температура, град С")};
+    chart->yAxis->setLabel(units[quantity]);
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    ticker->setDateTimeFormat(QStringLiteral("HH:mm"));
+    chart->xAxis->setTicker(ticker);
+    const QDateTime day(core_.TrendDate().date(), QTime(0, 0));
+    chart->xAxis->setRange(day.toSecsSinceEpoch(), day.addDays(1).toSecsSinceEpoch());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(tools);
+    layout->addWidget(chart, 1);
+    return page;
+}
+
+void TMainForm::SetWindows(QWidget* about, QWidget* eventsMonitor, QWidget* usersCreate, QWidget* editUser, QWidget* help,
+                           QWidget* banner) {
+    about_ = about;
+    eventsMonitor_ = eventsMonitor;
+    usersCreate_ = usersCreate;
+    editUser_ = editUser;
+    help_ = help;
+    banner_ = banner;
+}
+
+void TMainForm::ShowWindow(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TMainForm::btnEnterClick() { core_.btnEnterClick(cbUserName_->currentText(), txtMaskPassword_->text()); }
+
+void TMainForm::ShowLoggedIn(bool administrator) {
+    for (const char* name : {"MMShortTableVisible", "MMFullTableVisible", "N3", "mmSettings", "mmTrends", "N12",
+                             "MMEventMonitorShow"}) {
+        Item(QLatin1String(name))->setVisible(true);
+    }
+    for (const char* name : {"N4", "N9"}) Item(QLatin1String(name))->setVisible(administrator);
+    central_->setCurrentWidget(MainPageControl_);
+    txtMaskPassword_->clear();  // nothing of the password stays in the window
+    btnEnter_->setEnabled(false);
+}
+
+void TMainForm::ShowOptionalColumns(bool shown) {
+    for (int col : kOptionalColumns) {
+        for (QTableView* view : {SystemSvodGrid_, ChannelFullGrid_}) {
+            if (!view) continue;
+            view->setColumnHidden(col, !shown);
+        }
+    }
+}
+
+void TMainForm::ShowBanner() {
+    if (banner_) {
+        banner_->show();
+        banner_->raise();
+    }
+    // Drawn at once: what follows may take a moment.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TMainForm::MMExitClick() {
+    if (!core_.MMExitClick()) return;
+    closing_ = true;
+    QApplication::exit(0);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!core_.FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    QApplication::exit(0);
+}
+
+}  // namespace qv8t::meterview

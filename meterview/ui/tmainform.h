@@ -1,0 +1,100 @@
+// The client's main window: the login box, the four pages, the main menu and the 17-panel status
+// bar. It holds no state of its own: views over the logic's models, menu items and buttons calling
+// its handlers, captions and visibility following its signals.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "core/schema.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace qv8t::meterview {
+
+class MeterClient;
+class IndicatorGroup;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(MeterClient& core, QWidget* parent = nullptr);
+
+    MeterClient& Core() { return core_; }
+    QTabWidget* MainPageControl() const { return MainPageControl_; }
+    QGroupBox* LoginBox() const { return gbLogIn_; }
+    QLabel* StatusPanel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
+    IndicatorGroup* Indicator(int i) const { return indicators_[static_cast<std::size_t>(i)]; }
+
+    // Menu items by their component name ("mmSettings", "MMEventMonitorShow", "N9", ...).
+    QAction* Item(const QString& name) const;
+
+    // Dialogs the menu shows; the program wires them once they exist.
+    void SetWindows(QWidget* about, QWidget* eventsMonitor, QWidget* usersCreate, QWidget* editUser, QWidget* help,
+                    QWidget* banner);
+
+    // The window's size at start (startWidth, startHeight): the reference of the indicator layout.
+    QSize StartSize() const { return startSize_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildStatusBar();
+    QWidget* BuildLoginBox();
+    QWidget* BuildSystemPage();
+    QWidget* BuildChannelPage();
+    QWidget* BuildVisualPage();
+    QWidget* BuildTrendsPage();
+    void btnEnterClick();
+    void ShowLoggedIn(bool administrator);
+    void ShowOptionalColumns(bool shown);
+    void ShowBanner();
+    void MMExitClick();
+    void ShowWindow(QWidget* window);
+
+    MeterClient& core_;
+    QStackedWidget* central_;
+    QGroupBox* gbLogIn_;
+    QComboBox* cbUserName_ = nullptr;
+    QLineEdit* txtMaskPassword_ = nullptr;
+    QPushButton* btnEnter_ = nullptr;
+    QTabWidget* MainPageControl_;
+    QTableView* SmallTableInfo_ = nullptr;
+    QTableView* SystemSvodGrid_ = nullptr;
+    QStackedWidget* systemTables_ = nullptr;
+    QComboBox* cbChannelSwitch_ = nullptr;
+    QLabel* lblChannelName_ = nullptr;
+    QLabel* lbl3DOT_ = nullptr;
+    QTableView* ChannelFullGrid_ = nullptr;
+    QWidget* VisualPage_ = nullptr;
+    std::array<IndicatorGroup*, kChannelCount> indicators_{};
+    std::array<QLabel*, 17> panels_{};
+    QProgressBar* TCPIPBar_ = nullptr;
+    QProgressBar* CRCFailedInicator_ = nullptr;
+    QTimer* RestoreTimer_;
+    QSize startSize_;
+    bool closing_ = false;
+
+    QWidget* about_ = nullptr;
+    QWidget* eventsMonitor_ = nullptr;
+    QWidget* usersCreate_ = nullptr;
+    QWidget* editUser_ = nullptr;
+    QWidget* help_ = nullptr;
+    QWidget* banner_ = nullptr;
+};
+
+}  // namespace qv8t::meterview
