@@ -68,9 +68,22 @@ std::optional<int> TryStrToInt(const QString& text) {
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+namespace {
+
+[[noreturn]] void ThrowNotInteger(const QString& text) {
+    throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+}  // namespace
+
 int StrToInt(const QString& text) {
     if (const auto value = TryStrToInt(text)) return *value;
-    throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    ThrowNotInteger(text);
+}
+
+int DigitsToInt(const QString& text) {
+    if (!std::all_of(text.begin(), text.end(), IsAsciiDigit)) ThrowNotInteger(text);
+    return StrToInt(text);
 }
 
 double StrToFloat(const QString& text) {

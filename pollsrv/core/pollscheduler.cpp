@@ -143,8 +143,10 @@ void PollScheduler::ClientRequest(const QByteArray& text) {
     int row = 0;
     int value = 0;
     try {
-        row = common::StrToInt(request.mid(0, 2));
-        value = common::StrToInt(request.mid(2, 1));
+        // Three decimal digits: a blank or a sign (" 12", "+13") would pass the plain conversion
+        // and send a command nobody asked for.
+        row = common::DigitsToInt(request.mid(0, 2));
+        value = common::DigitsToInt(request.mid(2, 1));
     } catch (const common::ConversionError& e) {
         // Outside input: at most one such message open, and polling goes on meanwhile.
         prompt_.ErrorOnce(e.Message());

@@ -281,24 +281,27 @@ void PollServer::ProcessFrame(int t, const std::string& text) {
     SetLinkIndicator(LinkIndicator::Intact);
 
     if (const auto answer = protocol::MeasurementView::FromAnswer(message)) {
-        HandleAnswer(*answer);
+        HandleAnswer(t, *answer);
     } else {
         qCDebug(lcSerial) << "terminal" << t + 1 << "frame of" << message.size() << "bytes is no measurement answer";
     }
 }
 
-void PollServer::HandleAnswer(const protocol::MeasurementView& answer) {
-    // The row is found by unit address and unit channel, whichever terminal the answer came on.
+void PollServer::HandleAnswer(int t, const protocol::MeasurementView& answer) {
+    // The row is found by the terminal the answer came on, unit address and unit channel:
+    // addresses are per bus, and plants use the same ones on every line.
+    const QString terminal = kTerminalPrefix + QString::number(t + 1);
     int r = -1;
     for (int i = 0; i < kChannelCount; ++i) {
-        if (Channel(i).AddresBO == answer.Address() && Channel(i).ChannelBONumber == answer.Channel()) {
+        if (Channel(i).Terminal == terminal && Channel(i).AddresBO == answer.Address() &&
+            Channel(i).ChannelBONumber == answer.Channel()) {
             r = i;
             break;
         }
     }
-    if (r < 0 || Channel(r).Terminal == kNotConnected) {
-        qCDebug(lcSerial) << "answer of unit" << answer.Address() << "channel" << answer.Channel()
-                          << "matches no row in use";
+    if (r < 0) {
+        qCDebug(lcSerial) << "answer of unit" << answer.Address() << "channel" << answer.Channel() << "on terminal"
+                          << t + 1 << "matches no row in use";
         return;
     }
 

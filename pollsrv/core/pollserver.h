@@ -90,7 +90,7 @@ private:
     void SetLinkIndicator(LinkIndicator value);
     void EnableTick(Tick tick, bool on);
     void ProcessFrame(int t, const std::string& text);
-    void HandleAnswer(const protocol::MeasurementView& answer);
+    void HandleAnswer(int t, const protocol::MeasurementView& answer);
     void ShowRow(int r);
     void ShowTerminal(int t, const TerminalSettings& settings);
     TerminalSettings TerminalFromGrid(int t) const;

@@ -419,34 +419,34 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Packed200", Packed(9, 3, 200), kReceived, kGreen, kV1}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(ServerTest, FirstMatchingRowTakesTheAnswerWhicheverTerminalItCameOn) {
-    SetTerminal(1, QStringLiteral("COM1"));
+TEST_F(ServerTest, AnswerGoesToTheFirstMatchingRowOfTheTerminalItCameOn) {
+    // Addresses are per bus: unit 101 channel 0 is on terminals 2 and 3 alike.
     SetTerminal(2, QStringLiteral("COM2"));
-    SetRow(4, T2, QStringLiteral("Активный БО"), 5, 1, 10);
-    SetRow(6, T1, QStringLiteral("Активный БО"), 5, 1, 10);
-    SetRow(10, T1, QStringLiteral("Активный БО"), 6, 2, 10);
+    SetTerminal(3, QStringLiteral("COM3"));
+    const QString T3 = QStringLiteral("Терминал3");
+    SetRow(1, T2, QStringLiteral("Активный БО"), 101, 0, 10, QStringLiteral("Линия2"));
+    SetRow(2, T3, QStringLiteral("Активный БО"), 101, 0, 10, QStringLiteral("Линия3"));
+    SetRow(5, T3, QStringLiteral("Активный БО"), 101, 0, 10);
+    SetRow(7, QStringLiteral("Не подключен"), QStringLiteral("Активный БО"), 6, 1, 10);
     StartServer();
 
-    Send(QStringLiteral("COM1"), Frame(Direct(5, 1, 0)) + Frame(Direct(7, 1, 0)) + Frame(Direct(6, 2, 1)));
+    Send(QStringLiteral("COM3"), Frame(Direct(101, 0, 1)) + Frame(Direct(7, 1, 0)) + Frame(Direct(6, 1, 0)));
     Drain();
-    EXPECT_EQ(Cell(4, kColStatus), kReceived);  // first of two matches, though it is on terminal 2
-    EXPECT_EQ(Cell(6, kColStatus), QString());
-    EXPECT_EQ(Cell(10, kColStatus), QStringLiteral("ЖТР ожидает ответа от датчика"));
-    ASSERT_EQ(sink.messages.size(), 2u);  // unit 7 matches no row: not relayed
-    EXPECT_EQ(sink.messages[0][4], 3);
-    EXPECT_EQ(sink.messages[1][4], 9);
-}
+    EXPECT_EQ(Cell(1, kColStatus), QString());
+    EXPECT_EQ(Cell(2, kColStatus), QStringLiteral("ЖТР ожидает ответа от датчика"));
+    EXPECT_EQ(Cell(5, kColStatus), QString());  // the first match of the terminal wins
+    // Unit 7 matches no row, unit 6 only a row not in use: neither is relayed.
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0][4], 1);
+    // Under row 2's name, "Линия3".
+    EXPECT_EQ(Bytes(sink.messages[0].begin() + 11, sink.messages[0].begin() + 17),
+              (Bytes{0xCB, 0xE8, 0xED, 0xE8, 0xFF, 0x33}));
 
-TEST_F(ServerTest, AnswerOfAnUnusedRowChangesNothing) {
-    SetTerminal(1, QStringLiteral("COM1"));
-    SetRow(8, QStringLiteral("Не подключен"), QStringLiteral("Активный БО"), 6, 1, 10);
-    SetRow(10, T1, QStringLiteral("Активный БО"), 6, 1, 10);
-    StartServer();
-    Send(QStringLiteral("COM1"), Frame(Direct(6, 1, 0)));
+    Send(QStringLiteral("COM2"), Frame(Direct(101, 0, 0)));
     Drain();
-    // Row 8 is the first match and is not in use: row 10 never sees the answer.
-    EXPECT_EQ(Cell(10, kColStatus), QString());
-    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_EQ(Cell(1, kColStatus), kReceived);
+    ASSERT_EQ(sink.messages.size(), 2u);
+    EXPECT_EQ(sink.messages[1][4], 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,6 +804,13 @@ TEST_F(ServerTest, MalformedClientRequestShowsOneMessageAndPollingGoesOn) {
     EXPECT_EQ(prompt.errorsOnce, QStringList{QStringLiteral("'a5' is not a valid integer value")});
     core->Scheduler().ClientRequest("05x");
     EXPECT_EQ(prompt.errorsOnce.last(), QStringLiteral("'x' is not a valid integer value"));
+    // A blank or a sign passes the plain conversion, but a request is three decimal digits.
+    core->Scheduler().ClientRequest(" 12");
+    EXPECT_EQ(prompt.errorsOnce.last(), QStringLiteral("' 1' is not a valid integer value"));
+    core->Scheduler().ClientRequest("+13");
+    EXPECT_EQ(prompt.errorsOnce.last(), QStringLiteral("'+1' is not a valid integer value"));
+    core->Scheduler().ClientRequest("01+");
+    EXPECT_EQ(prompt.errorsOnce.last(), QStringLiteral("'+' is not a valid integer value"));
     EXPECT_EQ(core->Scheduler().PendingRow(), 5);  // the earlier command stands
 
     Run(10);

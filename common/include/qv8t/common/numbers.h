@@ -27,6 +27,9 @@ int StrToInt(const QString& text);
 // separators, optional exponent ("1,5E3"); throws
 // ConversionError("'%s' is not a valid floating point value").
 double StrToFloat(const QString& text);
+// StrToInt of a text of decimal digits only: no blank, sign or hex prefix. For fields that are
+// digits by definition (a client's request "NNv"), where " 12" or "+1" must not pass.
+int DigitsToInt(const QString& text);
 // StrToInt without the exception.
 std::optional<int> TryStrToInt(const QString& text);
 
