@@ -62,9 +62,9 @@ Bytes BuildReadSensorConstantsRequest(std::uint8_t address, std::uint8_t channel
 Bytes BuildSensorConstantsSignatureRequest(std::uint8_t address, std::uint8_t channelIndex) {
     return WithIndex(address, kCodeSensorConstantsSignature, channelIndex);
 }
-Bytes BuildWriteCalibrationBlockRequest(std::uint8_t address, std::uint8_t channelNumber,
-                                        std::uint8_t blockNumber, const CalibrationTable& table) {
-    if (blockNumber < 1 || blockNumber > kCalibrationBlockCount) return {};
+std::optional<Bytes> BuildWriteCalibrationBlockRequest(std::uint8_t address, std::uint8_t channelNumber,
+                                                       std::uint8_t blockNumber, const CalibrationTable& table) {
+    if (blockNumber < 1 || blockNumber > kCalibrationBlockCount) return std::nullopt;
     const CalibrationImage image = EncodeCalibrationTable(table);
     const std::uint8_t head[] = {channelNumber, blockNumber};
     Bytes out = BuildRequest(address, kCodeWriteCalibrationBlock, head);
@@ -113,9 +113,9 @@ Bytes BuildUnitInfoRequest(std::uint8_t address) { return BuildRequest(address, 
 Bytes BuildChangeAddressRequest(std::uint8_t address, std::uint8_t newAddress) {
     return WithIndex(address, kCodeChangeAddress, newAddress);
 }
-Bytes BuildWriteImageBlockRequest(std::uint8_t address, std::uint8_t blockNumber,
-                                  const SettingsImage& image) {
-    if (blockNumber > kLastImageBlock) return {};
+std::optional<Bytes> BuildWriteImageBlockRequest(std::uint8_t address, std::uint8_t blockNumber,
+                                                 const SettingsImage& image) {
+    if (blockNumber > kLastImageBlock) return std::nullopt;
     return WithIndex(address, kCodeWriteImageBlock, blockNumber,
                      ByteView(image).subspan(blockNumber * kImageBlockSize, kImageBlockSize));
 }

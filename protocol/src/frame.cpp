@@ -29,6 +29,7 @@ std::uint8_t ComputeLrc(ByteView bytes) {
 
 std::string EncodeFrame(ByteView message) {
     std::string frame;
+    if (message.empty()) return frame;
     frame.reserve(2 * message.size() + 5);
     frame += kColon;
     auto put = [&frame](std::uint8_t b) {

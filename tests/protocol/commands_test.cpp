@@ -69,29 +69,29 @@ TEST(Requests, CalibrationBlocksCarryTheirPointsAndTheMarker) {
     for (std::size_t i = 0; i < kCalibrationPointCount; ++i) {
         table.points[i] = {static_cast<std::uint16_t>(1000 + i), static_cast<std::uint16_t>(i)};
     }
-    const Bytes first = BuildWriteCalibrationBlockRequest(101, 2, 1, table);
+    const Bytes first = BuildWriteCalibrationBlockRequest(101, 2, 1, table).value();
     ASSERT_EQ(WithLrc(first).size(), 133u);  // the largest request
     // Point 1 carries the marker whatever its level; point 2 follows.
     EXPECT_EQ(Bytes(first.begin(), first.begin() + 12), (Bytes{101, 59, 2, 1, 0, 100, 0, 0, 0x03, 0xE9, 0, 1}));
 
-    const Bytes last = BuildWriteCalibrationBlockRequest(101, 2, 11, table);
+    const Bytes last = BuildWriteCalibrationBlockRequest(101, 2, 11, table).value();
     ASSERT_EQ(last.size(), 132u);
     // Block 11 holds points 321..352; point 352 is index 351.
     EXPECT_EQ(Bytes(last.begin() + 4, last.begin() + 8), (Bytes{0x05, 0x28, 0x01, 0x40}));  // 1320, 320
     EXPECT_EQ(Bytes(last.end() - 4, last.end()), (Bytes{0x05, 0x47, 0x01, 0x5F}));         // 1351, 351
 
-    EXPECT_TRUE(BuildWriteCalibrationBlockRequest(101, 2, 0, table).empty());
-    EXPECT_TRUE(BuildWriteCalibrationBlockRequest(101, 2, 12, table).empty());
+    EXPECT_FALSE(BuildWriteCalibrationBlockRequest(101, 2, 0, table));
+    EXPECT_FALSE(BuildWriteCalibrationBlockRequest(101, 2, 12, table));
 }
 
 TEST(Requests, ImageBlocks) {
     SettingsImage image;
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i / kImageBlockSize);
-    const Bytes last = BuildWriteImageBlockRequest(101, 97, image);
+    const Bytes last = BuildWriteImageBlockRequest(101, 97, image).value();
     ASSERT_EQ(WithLrc(last).size(), 132u);
     EXPECT_EQ(Bytes(last.begin(), last.begin() + 3), (Bytes{101, 86, 97}));
     EXPECT_EQ(Bytes(last.begin() + 3, last.end()), Bytes(128, 97));
-    EXPECT_TRUE(BuildWriteImageBlockRequest(101, 98, image).empty());
+    EXPECT_FALSE(BuildWriteImageBlockRequest(101, 98, image));
 }
 
 // ---- Answers ----

@@ -20,7 +20,7 @@ TEST(FrameCodec, EncodesUpperCaseAndAlwaysAppendsLrc) {
     EXPECT_EQ(EncodeFrame(Bytes{0xAB, 0xCD, 0x0F}), ":ABCD0F79\r\n");
     // Bytes that already sum to 0 still get their LRC byte "00".
     EXPECT_EQ(EncodeFrame(Bytes{0x80, 0x80}), ":808000\r\n");
-    EXPECT_EQ(EncodeFrame(Bytes{}), ":00\r\n");
+    EXPECT_EQ(EncodeFrame(Bytes{}), "");  // no message, no frame
 }
 
 TEST(FrameCodec, DecodeNibbleFollowsTheUnitsArithmetic) {

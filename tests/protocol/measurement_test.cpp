@@ -186,6 +186,40 @@ TEST(Measurement, RelayedNameAndClockFoundInBothForms) {
     }
 }
 
+// A unit's answer read through the view gives what the relayed form built from it carries, in
+// every answer form; only the channel differs (the unit's channel, the row index).
+TEST(Measurement, AnswerViewReadsWhatTheRelayedFormCarries) {
+    for (std::size_t n : {kDirectStateMaxLength, kDirectLength, kDirectClockLength, kPackedLength, kPackedClockLength}) {
+        SCOPED_TRACE(n);
+        const Bytes answer = Answer(n, 0);
+        const auto view = MeasurementView::FromAnswer(answer);
+        ASSERT_TRUE(view);
+        const bool packed = view->Form() == AnswerForm::Packed;
+        EXPECT_EQ(packed, n == kPackedLength || n == kPackedClockLength);
+        const Bytes relayedBytes = WithLrc(packed ? BuildRelayedFromPacked(answer, kRow, kServerClock, kName)
+                                                  : BuildRelayedFromDirect(answer, kRow, kServerClock, kName));
+        const MeasurementView relayed(relayedBytes);
+        EXPECT_EQ(view->Channel(), packed ? answer[2] : answer[4]);
+        EXPECT_EQ(relayed.Channel(), kRow);
+        EXPECT_EQ(view->State(), relayed.State());
+        EXPECT_EQ(view->LimitFlags(), relayed.LimitFlags());
+        EXPECT_EQ(view->MainValue(), relayed.MainValue());
+        EXPECT_EQ(view->T1(), relayed.T1());
+        EXPECT_EQ(view->T2(), relayed.T2());
+        EXPECT_EQ(view->Period1(), relayed.Period1());
+        EXPECT_EQ(view->CS1(), relayed.CS1());
+        EXPECT_EQ(view->CS2(), relayed.CS2());
+        EXPECT_EQ(view->QuantityType(), relayed.QuantityType());
+        EXPECT_EQ(view->Clock(), AnswerClock(answer));
+        EXPECT_EQ(view->SensorType(), packed ? 0 : answer[6] & 0x0F);
+    }
+    EXPECT_FALSE(MeasurementView::FromAnswer(Answer(60, 0)));  // no answer form
+    Bytes otherCode = Answer(63, 0);
+    otherCode[1] = 53;
+    EXPECT_FALSE(MeasurementView::FromAnswer(otherCode));
+    EXPECT_FALSE(MeasurementView::FromAnswer(Bytes{}));
+}
+
 TEST(Measurement, ViewOfShortMessageReadsZero) {
     const Bytes three = {0xFF, 52, 7};
     const MeasurementView view(three);

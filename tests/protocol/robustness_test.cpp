@@ -123,10 +123,12 @@ TEST(Robustness, RequestBuilders) {
     const CalibrationTable table = DefaultCalibrationTable();
     for (int i = 0; i < 2000; ++i) {
         const std::uint8_t block = rnd.Byte();
-        const Bytes cal = BuildWriteCalibrationBlockRequest(rnd.Byte(), rnd.Byte(), block, table);
-        ASSERT_EQ(cal.size(), block >= 1 && block <= 11 ? 132u : 0u);
-        const Bytes img = BuildWriteImageBlockRequest(rnd.Byte(), block, image);
-        ASSERT_EQ(img.size(), block <= 97 ? 131u : 0u);
+        const auto cal = BuildWriteCalibrationBlockRequest(rnd.Byte(), rnd.Byte(), block, table);
+        ASSERT_EQ(cal.has_value(), block >= 1 && block <= 11);
+        if (cal) ASSERT_EQ(cal->size(), 132u);
+        const auto img = BuildWriteImageBlockRequest(rnd.Byte(), block, image);
+        ASSERT_EQ(img.has_value(), block <= 97);
+        if (img) ASSERT_EQ(img->size(), 131u);
         SensorConstants values;
         for (const auto& field : kSensorConstantFields) {
             values.*field.member = rnd.Real();

@@ -91,7 +91,7 @@ std::vector<RoundTripCase> RoundTripCases() {
                       p::BuildCalibrationSignatureRequest(101, 2),
                       Crc({101, 61, 2}, p::CalibrationSignatureImage(table))};
     for (std::uint8_t k = 1; k <= 11; ++k) {
-        cal.writes.push_back(p::BuildWriteCalibrationBlockRequest(101, 2, k, table));
+        cal.writes.push_back(p::BuildWriteCalibrationBlockRequest(101, 2, k, table).value());
         cal.acks.push_back({101, 59});
     }
     const auto encoded = p::EncodeCalibrationTable(table);
@@ -110,7 +110,7 @@ std::vector<RoundTripCase> RoundTripCases() {
 
     p::SettingsImage image = p::DefaultSettingsImage();
     for (std::size_t i = 0; i < 128; ++i) image[90 * 128 + i] = static_cast<std::uint8_t>(i * 5 + 1);
-    cases.push_back({"ImageBlock", {p::BuildWriteImageBlockRequest(101, 90, image)}, {{101, 86, 90}},
+    cases.push_back({"ImageBlock", {p::BuildWriteImageBlockRequest(101, 90, image).value()}, {{101, 86, 90}},
                      p::BuildReadImageBlockRequest(101, 90),
                      Cat({101, 87, 90}, p::ByteView(image).subspan(90 * 128, 128)),
                      p::BuildImageSignatureRequest(101), Crc({101, 88}, image)});
@@ -380,7 +380,7 @@ TEST(ActiveMode, CommonSettingsFlagSwitchesItAndResetReturnsToIt) {
     EXPECT_TRUE(unit.ActiveMode());
     // The whole-image write carries the common block too.
     p::SettingsImage image = p::DefaultSettingsImage();
-    ASSERT_TRUE(Ask(unit, p::BuildWriteImageBlockRequest(101, p::kCommonBlockOffset / 128, image)));
+    ASSERT_TRUE(Ask(unit, p::BuildWriteImageBlockRequest(101, p::kCommonBlockOffset / 128, image).value()));
     EXPECT_FALSE(unit.ActiveMode());
 }
 

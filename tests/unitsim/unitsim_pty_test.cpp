@@ -80,7 +80,7 @@ TEST(UnitsimPty, EveryCodeGetsItsAnswer) {
         {"53 rejected", p::BuildWriteSensorConstantsRequest(102, 0, constantsBlock), Bytes{102, 181, 0x20}},
         {"54 read constants", p::BuildReadSensorConstantsRequest(101, 0), Cat({101, 54, 0}, constants)},
         {"55 constants signature", p::BuildSensorConstantsSignatureRequest(101, 0), Crc({101, 55, 0}, constants)},
-        {"59 write table block", p::BuildWriteCalibrationBlockRequest(101, 1, 1, table), Bytes{101, 59}},
+        {"59 write table block", p::BuildWriteCalibrationBlockRequest(101, 1, 1, table).value(), Bytes{101, 59}},
         {"60 read table block", p::BuildReadCalibrationBlockRequest(101, 1, 1),
          Cat({101, 60, 1, 1}, p::ByteView(image).subspan(0, 128))},
         {"61 table signature", p::BuildCalibrationSignatureRequest(101, 1),
@@ -97,7 +97,7 @@ TEST(UnitsimPty, EveryCodeGetsItsAnswer) {
         {"77 set clock", p::BuildSetClockRequest(101, unitClock), Bytes{101, 77}},
         {"78 read clock", p::BuildReadClockRequest(101), Cat({101, 78}, unitClock.ToBytes())},
         {"81 unit info", p::BuildUnitInfoRequest(101), InfoAnswer(101)},
-        {"86 write image block", p::BuildWriteImageBlockRequest(101, 0, image), Bytes{101, 86, 0}},
+        {"86 write image block", p::BuildWriteImageBlockRequest(101, 0, image).value(), Bytes{101, 86, 0}},
         {"87 read image block", p::BuildReadImageBlockRequest(101, 97),
          Cat({101, 87, 97}, p::ByteView(image).subspan(97 * 128, 128))},
         {"88 image signature", p::BuildImageSignatureRequest(101), Crc({101, 88}, image)},
@@ -133,7 +133,7 @@ TEST(UnitsimPty, WholeImageWrittenWith86ReadsBackWith87AndSigns) {
     image[p::kCommonBlockOffset] &= 0xFE;  // active mode would put unasked frames between the answers
 
     for (std::uint8_t n = 0; n <= p::kLastImageBlock; ++n) {
-        ASSERT_EQ(port.Ask(p::BuildWriteImageBlockRequest(101, n, image)), (Bytes{101, 86, n})) << int(n);
+        ASSERT_EQ(port.Ask(p::BuildWriteImageBlockRequest(101, n, image).value()), (Bytes{101, 86, n})) << int(n);
     }
     p::SettingsImage back{};
     for (std::uint8_t n = 0; n <= p::kLastImageBlock; ++n) {
@@ -159,7 +159,7 @@ TEST(UnitsimPty, CalibrationTableWrittenWith59ReadsBackWith60) {
         table.points[i] = {static_cast<std::uint16_t>(i * 9), static_cast<std::uint16_t>(i * i % 60000 + 3)};
     }
     for (std::uint8_t k = 1; k <= 11; ++k) {
-        ASSERT_EQ(port.Ask(p::BuildWriteCalibrationBlockRequest(101, 6, k, table)), (Bytes{101, 59})) << int(k);
+        ASSERT_EQ(port.Ask(p::BuildWriteCalibrationBlockRequest(101, 6, k, table).value()), (Bytes{101, 59})) << int(k);
     }
     Bytes read;
     for (std::uint8_t k = 1; k <= 11; ++k) {

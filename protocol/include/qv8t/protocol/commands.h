@@ -1,7 +1,9 @@
 // The unit command set: message codes, every request built from typed arguments, and the answers
 // the configurator reads parsed into typed values.
 //
-// Requests come back as address + code + payload without the LRC; EncodeFrame adds it. Parsers take
+// Requests come back as address + code + payload without the LRC; EncodeFrame adds it. A builder
+// whose arguments name no message (a block number out of range) returns nothing, never an empty
+// message. Parsers take
 // the whole decoded message (LRC included, already checked by the frame layer) and return nullopt
 // when the code is not theirs or the message is too short for what they read. Longer messages are
 // accepted (only the bytes a parser reads matter) except for code 54, which must be exactly 29.
@@ -69,8 +71,8 @@ Bytes BuildWriteSensorConstantsRequest(std::uint8_t address, std::uint8_t channe
 Bytes BuildReadSensorConstantsRequest(std::uint8_t address, std::uint8_t channelIndex);       // 54
 Bytes BuildSensorConstantsSignatureRequest(std::uint8_t address, std::uint8_t channelIndex);  // 55
 // 59: block k = 1..11 carries points (k-1)*32+1 .. k*32 of the encoded table (marker in point 1).
-// Empty for a block number outside 1..11.
-Bytes BuildWriteCalibrationBlockRequest(std::uint8_t address, std::uint8_t channelNumber,
+// Nothing for a block number outside 1..11.
+std::optional<Bytes> BuildWriteCalibrationBlockRequest(std::uint8_t address, std::uint8_t channelNumber,
                                         std::uint8_t blockNumber, const CalibrationTable& table);
 Bytes BuildReadCalibrationBlockRequest(std::uint8_t address, std::uint8_t channelNumber,
                                        std::uint8_t blockNumber);                        // 60
@@ -87,8 +89,8 @@ Bytes BuildSetClockRequest(std::uint8_t address, const ClockBlock& clock);  // 7
 Bytes BuildReadClockRequest(std::uint8_t address);                                          // 78
 Bytes BuildUnitInfoRequest(std::uint8_t address);                                           // 81
 Bytes BuildChangeAddressRequest(std::uint8_t address, std::uint8_t newAddress);             // 82
-// 86: block n = 0..97 of `image`; empty for n outside 0..97.
-Bytes BuildWriteImageBlockRequest(std::uint8_t address, std::uint8_t blockNumber,
+// 86: block n = 0..97 of `image`; nothing for n outside 0..97.
+std::optional<Bytes> BuildWriteImageBlockRequest(std::uint8_t address, std::uint8_t blockNumber,
                                   const SettingsImage& image);
 Bytes BuildReadImageBlockRequest(std::uint8_t address, std::uint8_t blockNumber);  // 87
 Bytes BuildImageSignatureRequest(std::uint8_t address);                            // 88

@@ -31,7 +31,8 @@ inline std::uint8_t ComputeLrc(const std::uint8_t* bytes, std::size_t count) {
     return ComputeLrc(ByteView(bytes, count));
 }
 
-// Appends the LRC to `message` and returns ":" + hex pairs of all count+1 bytes + CR LF.
+// Appends the LRC to `message` and returns ":" + hex pairs of all count+1 bytes + CR LF. An empty
+// message has no frame: the result is empty, so nothing (not ":00" CR LF) reaches a line.
 std::string EncodeFrame(ByteView message);
 inline std::string EncodeFrame(const std::uint8_t* bytes, std::size_t count) {
     return EncodeFrame(ByteView(bytes, count));
