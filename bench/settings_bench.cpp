@@ -29,7 +29,6 @@ public:
     void Close() override {}
     bool IsOpen() const override { return false; }
     QByteArray Read(int) override { return {}; }
-    bool TakeInputLost() override { return false; }
     qint64 Write(const QByteArray&) override { return -1; }
 };
 class NoLines : public common::SerialLineFactory {
