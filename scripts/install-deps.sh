@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick
   fonts-dejavu-core
   socat procps
+  clang libclang-rt-dev
 )
 
 missing=()
