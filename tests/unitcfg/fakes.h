@@ -1,0 +1,102 @@
+// The world around the configurator's logic: one serial port with an optional scripted unit
+// behind it, message boxes that are only recorded, a clock that stands still.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+
+#include "qv8t/common/clock.h"
+#include "qv8t/common/prompt.h"
+#include "qv8t/common/serialline.h"
+#include "qv8t/protocol/frame.h"
+
+namespace qv8t::unitcfg::test {
+
+inline QByteArray Frame(const protocol::Bytes& message) {
+    const std::string text = protocol::EncodeFrame(message);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The ports of the machine: any name in `existing` opens unless another program holds it.
+class FakeLine : public common::SerialLine {
+public:
+    bool Open(const QString& portName, int baud) override {
+        Close();
+        ++opens;
+        lastBaud = baud;
+        if (!existing.contains(portName) || heldElsewhere.contains(portName)) return false;
+        name = portName;
+        return true;
+    }
+    void Close() override { name.clear(); }
+    bool IsOpen() const override { return !name.isEmpty(); }
+    QByteArray Read(int maxBytes) override {
+        const QByteArray chunk = unread.left(maxBytes);
+        unread.remove(0, chunk.size());
+        return chunk;
+    }
+    qint64 Write(const QByteArray& bytes) override {
+        if (name.isEmpty()) return -1;
+        written += bytes;
+        if (unit) Arrive(unit(bytes));
+        return bytes.size();
+    }
+    void SetDataArrived(std::function<void()> onData) override { dataArrived = std::move(onData); }
+
+    // The unit sends `bytes`: they wait in the driver and the port reports them.
+    void Arrive(const QByteArray& bytes) {
+        if (bytes.isEmpty() || name.isEmpty()) return;
+        unread += bytes;
+        if (dataArrived) dataArrived();
+    }
+    // What was written since the last call.
+    QByteArray TakeWritten() { return std::exchange(written, {}); }
+
+    QSet<QString> existing{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")};
+    QSet<QString> heldElsewhere;
+    QString name;
+    int opens = 0;
+    int lastBaud = 0;
+    QByteArray unread, written;
+    std::function<QByteArray(const QByteArray&)> unit;
+    std::function<void()> dataArrived;
+};
+
+class FakePrompt : public common::Prompt {
+public:
+    void Information(const QString& text) override {
+        information << text;
+        if (onInformation) onInformation(text);
+    }
+    void Error(const QString& text) override { errors << text; }
+    bool Question(const QString& text) override {
+        questions << text;
+        return answerYes;
+    }
+    void ErrorOnce(const QString& text) override { errorsOnce << text; }
+
+    int Count() const { return information.size() + errors.size() + questions.size() + errorsOnce.size(); }
+    void Clear() {
+        information.clear();
+        errors.clear();
+        questions.clear();
+        errorsOnce.clear();
+    }
+
+    bool answerYes = false;
+    std::function<void(const QString&)> onInformation;  // runs while the box would be open
+    QStringList information, errors, questions, errorsOnce;
+};
+
+class FakeClock : public common::Clock {
+public:
+    QDateTime Now() const override { return now; }
+    QDateTime now{QDate(2026, 3, 15), QTime(14, 5, 9)};
+};
+
+}  // namespace qv8t::unitcfg::test

@@ -1,0 +1,117 @@
+// Moves messages between the configurator and the unit: builds and writes requests, collects the
+// characters of the port into frames, checks them and hands each answer to the action for its
+// code, whatever its address. There is no transaction: a request is written and forgotten, and
+// answers are told apart by their code alone. The activity bars of the status bar are lit here;
+// the window's one-shot timers put them out again through the *BarTimer methods.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "qv8t/protocol/frame.h"
+
+namespace qv8t::common {
+class Prompt;
+class SerialLine;
+}  // namespace qv8t::common
+
+namespace qv8t::unitcfg {
+
+class StatusPanels;
+
+// How long each bar stays lit.
+inline constexpr int kTxBarMs = 100;
+inline constexpr int kRxBarMs = 100;
+inline constexpr int kCrcBarMs = 500;
+
+// Bytes that may wait unassembled (while a message box of an answer is open the port is still
+// read). On overflow the oldest go and assembly starts again at the next ':'.
+inline constexpr std::size_t kReceiveQueueLimit = 64 * 1024;
+
+class CommandEngine : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<void(protocol::ByteView message)>;
+
+    CommandEngine(common::SerialLine& line, common::Prompt& prompt, StatusPanels& status, QObject* parent = nullptr);
+
+    // ---- Sending ----
+    // The unit address of status panel 4 (low 8 bits); a text that is no number shows the
+    // conversion message and gives nothing, so nothing is sent. `repeating`: the request comes
+    // from a timer, and the message must not stack up once a second.
+    std::optional<std::uint8_t> UnitAddress(bool repeating = false);
+    // Appends the LRC, encodes and writes the frame with one write and lights the send bar.
+    // False when no port is open or the write failed.
+    bool Write(const protocol::Bytes& request);
+    // [address of panel 4, code, payload].
+    bool Send(std::uint8_t code, protocol::ByteView payload = {});
+    bool Send(std::uint8_t code, std::uint8_t payloadByte);
+    // A request of the protocol library's builders, for the address of panel 4.
+    bool SendRequest(const std::function<protocol::Bytes(std::uint8_t address)>& build, bool repeating = false);
+
+    // ---- Receiving ----
+    // While on, bytes are taken from the port whenever it reports some.
+    void SetReceiving(bool on);
+    bool Receiving() const { return receiving_; }
+    // The port has data: read it all, queue it and assemble what the queue holds.
+    void PortReadyRead();
+    // Feeds bytes as if they had been read from the port.
+    void Receive(const QByteArray& bytes);
+
+    // ---- Answers ----
+    // The action run for every intact frame of this code (an empty action: nothing happens).
+    void SetAction(std::uint8_t code, Action action);
+    // Called with the address byte of every frame as soon as its first two characters after
+    // ':' are in (before the frame is complete or checked).
+    void SetAddressSeen(std::function<void(std::uint8_t)> onAddress) { addressSeen_ = std::move(onAddress); }
+    // Link monitor hooks: each byte read, each complete frame (':' + text + CR LF).
+    void SetMonitor(std::function<void(char)> onByte, std::function<void(const QByteArray&)> onFrame);
+
+    // Signature answers: the dialog stores the CRC of its own copy before it sends the request;
+    // the answer is compared with it ("Сигнатура совпадает" / "Сигнатура не совпадает").
+    void ExpectSignature(std::uint8_t code, std::uint16_t crc) { signatures_[code] = crc; }
+    void ReportSignature(std::uint8_t code, std::uint16_t answer);
+
+    // Bar timers (one-shot): put the bar out.
+    void TXBarTimer();
+    void RXBarTimer();
+    void CRCFailedTimer();
+
+    common::Prompt& Prompt() { return prompt_; }
+
+signals:
+    // A bar was lit: (re)start its one-shot timer of kTxBarMs, kRxBarMs or kCrcBarMs.
+    void barLit(int panel);
+
+private:
+    void Assemble();
+    void TakeChar(char c);
+    void HandleFrame(const std::string& text);
+    void Light(int panel);
+
+    common::SerialLine& line_;
+    common::Prompt& prompt_;
+    StatusPanels& status_;
+    protocol::FrameAssembler assembler_;
+    std::deque<char> queue_;
+    bool receiving_ = false;
+    bool assembling_ = false;
+    std::string addressChars_;  // the first two characters after ':'
+    std::array<Action, 256> actions_{};
+    std::array<std::uint16_t, 256> signatures_{};
+    std::function<void(std::uint8_t)> addressSeen_;
+    std::function<void(char)> monitorByte_;
+    std::function<void(const QByteArray&)> monitorFrame_;
+};
+
+// The message boxes of the signature answers.
+inline const QString kSignatureMatches = QStringLiteral("Сигнатура совпадает");
+inline const QString kSignatureDiffers = QStringLiteral("Сигнатура не совпадает");
+
+}  // namespace qv8t::unitcfg

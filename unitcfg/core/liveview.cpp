@@ -1,0 +1,153 @@
+#include "liveview.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include "qv8t/common/numbers.h"
+#include "qv8t/protocol/measurement.h"
+
+namespace qv8t::unitcfg {
+
+namespace p = protocol;
+using common::FormatGeneral;
+using common::GridModel;
+
+namespace {
+
+QStringList Headers() {
+    return {QStringLiteral("Имя канала"), QStringLiteral("Время"),   QStringLiteral("Влажность, %"),
+            QStringLiteral("Т1, град С"), QStringLiteral("Т2, град С"), QStringLiteral("Период"),
+            QStringLiteral("CS1"),        QStringLiteral("CS2"),     QStringLiteral("Сигнализация"),
+            QStringLiteral("Адрес датчика")};
+}
+
+QString ChannelName(int channel) { return QStringLiteral("Канал %1").arg(channel + 1); }
+
+QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// State 1: the unit is waiting for its sensor.
+QImage Hourglass() {
+    QImage image(14, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.2));
+    painter.drawLine(2, 1, 12, 1);
+    painter.drawLine(2, 15, 12, 15);
+    painter.setBrush(QColor(230, 190, 90));
+    painter.drawPolygon(QPolygon({QPoint(3, 2), QPoint(11, 2), QPoint(7, 8)}));
+    painter.drawPolygon(QPolygon({QPoint(7, 8), QPoint(11, 14), QPoint(3, 14)}));
+    return image;
+}
+
+const QImage& HourglassPicture() {
+    static const QImage picture = Hourglass();
+    return picture;
+}
+
+constexpr std::size_t kLongClock = 62;   // clock block of a 69-byte answer
+constexpr std::size_t kShortClock = 5;   // clock block of a 12-byte answer
+
+// The answer with the PC's clock block in place of the LRC when the form carries none (63 and
+// 6 bytes), so that every accepted answer has a time stamp.
+p::Bytes WithClock(p::ByteView message, const QDateTime& now) {
+    p::Bytes bytes(message.begin(), message.end());
+    if (bytes.size() != p::kDirectLength && bytes.size() != 6) return bytes;
+    bytes.pop_back();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    for (int v : {t.second(), t.minute(), t.hour(), d.day(), d.month(), d.year() - 2000}) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    bytes.push_back(0);  // where the LRC would be
+    return bytes;
+}
+
+// The clock block the answer is judged by: bytes 62..67 of a long answer, 5..10 of a short one.
+std::optional<p::ClockBlock> StampOf(const p::Bytes& bytes) {
+    if (bytes.size() == p::kDirectClockLength) return p::ClockBlock::FromBytes(bytes.data() + kLongClock);
+    if (bytes.size() == p::kDirectStateMaxLength) return p::ClockBlock::FromBytes(bytes.data() + kShortClock);
+    return std::nullopt;
+}
+
+bool Plausible(const p::ClockBlock& c) {
+    return c.second < 60 && c.minute < 60 && c.hour <= 23 && c.day < 32 && c.month <= 12 && c.year <= 100;
+}
+
+}  // namespace
+
+LiveView::LiveView(QObject* parent)
+    : QObject(parent), system_(kUnitChannels, Headers(), 1), channel_(1, Headers(), 2) {
+    for (int r = 0; r < kUnitChannels; ++r) system_.SetText(r, kColName, ChannelName(r));
+}
+
+bool LiveView::Measurement(p::ByteView message, const QDateTime& now) {
+    // The configurator reads the direct forms only.
+    if (p::ClassifyAnswer(message.size()) != p::AnswerForm::Direct) return false;
+    const p::Bytes bytes = WithClock(message, now);
+    const auto stamp = StampOf(bytes);
+    if (!stamp || !Plausible(*stamp)) return false;
+    const int channel = p::ByteAt(bytes, 4);
+    if (channel >= kUnitChannels) return false;
+    system_.SetText(channel, kColName, ChannelName(channel));
+    if (p::ByteAt(bytes, 3) == p::kStateValid) {
+        ShowMeasurement(channel, bytes);
+    } else {
+        ShowState(channel, bytes);
+    }
+    return true;
+}
+
+void LiveView::ShowMeasurement(int row, p::ByteView message) {
+    const p::MeasurementView m(message, p::AnswerForm::Direct);
+    const auto clock = p::ClockBlock::FromBytes(message.data() + kLongClock);
+    auto put = [&](int col, const QString& text) { system_.SetCell(row, col, text, Qt::black); };
+    put(kColTime, TwoDigits(clock.hour) + QLatin1Char(':') + TwoDigits(clock.minute) + QLatin1Char(':') + TwoDigits(clock.second));
+    put(kColMoisture, FormatGeneral(m.MainValue() * 0.01, 6));
+    put(kColT1, FormatGeneral(m.T1() * 0.1, 5));
+    put(kColT2, FormatGeneral(m.T2() * 0.1, 5));
+    put(kColPeriod, QString::number(m.Period1()));
+    put(kColCS1, FormatGeneral(m.CS1() * 0.1, 5));
+    put(kColCS2, FormatGeneral(m.CS2() * 0.1, 5));
+    put(kColAlarm, QStringLiteral("-"));
+    // Applied in this order: the last set flag wins.
+    const std::uint8_t flags = m.LimitFlags();
+    if (flags & p::kLimitMin) system_.SetCell(row, kColAlarm, QStringLiteral("Минимум"), kGreenValue);
+    if (flags & p::kLimitMax) system_.SetCell(row, kColAlarm, QStringLiteral("Максимум"), kMaximumValue);
+    if (flags & p::kLimitAlarmMax) system_.SetCell(row, kColAlarm, QStringLiteral("Авар. максимум"), kRedValue);
+    system_.SetStyle(row, kColSensor, GridModel::kRegular);
+    system_.SetPicture(row, kColSensor, {});
+    put(kColSensor, QString::number(m.SensorAddress()));
+}
+
+void LiveView::ShowState(int row, p::ByteView message) {
+    system_.SetStyle(row, kColSensor, GridModel::kRegular);
+    switch (p::ByteAt(message, 3)) {
+    case p::kStateWaitingSensor:
+        system_.SetPicture(row, kColSensor, HourglassPicture());
+        break;
+    case p::kStateNoSignal:
+        system_.SetCell(row, kColSensor, QStringLiteral("Нет сигнала (%1)").arg(p::ByteAt(message, 2)), kRedValue);
+        for (int c = kColTime; c <= kColAlarm; ++c) system_.SetCell(row, c, QStringLiteral("-"), Qt::black);
+        break;
+    case p::kStateNotPolled:
+        // Colour value 0x80000000 is the system's window-text colour.
+        system_.SetCell(row, kColSensor, QStringLiteral("не подключен"), Qt::black);
+        system_.SetStyle(row, kColSensor, GridModel::kItalic);
+        break;
+    default:
+        break;
+    }
+}
+
+void LiveView::MarkNoAnswer(int channel) {
+    if (channel < 0 || channel >= kUnitChannels) return;
+    if (system_.Text(channel, kColSensor) == kNoAnswer) return;
+    system_.SetPicture(channel, kColSensor, {});
+    system_.SetStyle(channel, kColSensor, GridModel::kRegular);
+    system_.SetCell(channel, kColSensor, kNoAnswer, kRedValue);
+    for (int c = kColTime; c <= kColAlarm; ++c) system_.SetCell(channel, c, QStringLiteral("-"), Qt::black);
+}
+
+}  // namespace qv8t::unitcfg
