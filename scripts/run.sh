@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the QV8T demo on this machine: simulated field units on pseudo-terminals, the polling
-# server and the display client, with a configuration of the demo's own in .demo/ (never the
-# user's settings). The client's demo login and password are printed at start.
+# server, the display client, and the configurator on a simulated line of its own, with
+# configurations of the demo's own in .demo/ (never the user's settings). The client's demo login
+# and password are printed at start.
 #
 #   scripts/run.sh                        build, then run the demo
 #   QV8T_DEMO_PORT=5001 scripts/run.sh    another TCP port for the relay (default 5000)
@@ -20,16 +21,18 @@ PORT="${QV8T_DEMO_PORT:-5000}"
 
 scripts/install-deps.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j2 --target pollsrv unitsim meterview
+cmake --build "$BUILD_DIR" -j2 --target pollsrv unitsim meterview unitcfg
 
 UNITSIM="$BUILD_DIR/tools/unitsim/unitsim"
 POLLSRV="$BUILD_DIR/pollsrv/pollsrv"
 METERVIEW="$BUILD_DIR/meterview/meterview"
+UNITCFG="$BUILD_DIR/unitcfg/unitcfg"
 DEMO_LOGIN="demo"
 DEMO_PASSWORD="demo-qv8t"
 
 export QV8T_CONFIG_DIR="$DEMO_DIR/config"
 export QV8T_PORT_DIR="$DEMO_DIR/ports"
+export QV8T_DATA_DIR="$DEMO_DIR/unitcfg-data"
 mkdir -p "$QV8T_CONFIG_DIR" "$QV8T_PORT_DIR"
 
 # Every program runs in a process group of its own, so stopping it also stops what it started
@@ -89,16 +92,23 @@ write_server_config() {
     --terminal "1;COM1;9600" --terminal "2;COM2;9600" --terminal "3;COM3;9600" >&2
 }
 
-# --- The polling server; on a virtual display when there is no real one.
-start_server() {
-  local run=("$POLLSRV")
+# --- A program with windows; on a virtual display when there is no real one. Sets gui_pid.
+start_gui() {
+  local name="$1" program="$2"
+  local run=("$program")
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    say "no display: pollsrv runs on a virtual one (Xvfb); its window cannot be seen"
-    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$POLLSRV")
+    say "no display: $name runs on a virtual one (Xvfb); its window cannot be seen"
+    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$program")
   fi
-  setsid "${run[@]}" >"$DEMO_DIR/pollsrv.log" 2>&1 </dev/null &
+  setsid "${run[@]}" >"$DEMO_DIR/$name.log" 2>&1 </dev/null &
   started+=("$!")
-  server_pid="$!"
+  gui_pid="$!"
+}
+
+# --- The polling server.
+start_server() {
+  start_gui pollsrv "$POLLSRV"
+  server_pid="$gui_pid"
 }
 
 # --- The display client: its settings and a demo administrator, its archive and event log in
@@ -109,13 +119,18 @@ write_client_config() {
 }
 
 start_client() {
-  local run=("$METERVIEW")
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$METERVIEW")
-  fi
-  setsid "${run[@]}" >"$DEMO_DIR/meterview.log" 2>&1 </dev/null &
-  started+=("$!")
-  client_pid="$!"
+  start_gui meterview "$METERVIEW"
+  client_pid="$gui_pid"
+}
+
+# --- The configurator: unit 110 on COM4, a line the server does not poll.
+write_configurator_config() {
+  printf '[General]\nCurrCOMM=COM4\nAdrBO=110\nWaitAnsewer=5\nMainTableClearTimeOut=60\n' \
+    >"$QV8T_CONFIG_DIR/ZuzodoDI8D_e004.ini"
+}
+
+start_configurator() {
+  start_gui unitcfg "$UNITCFG"
 }
 
 start_units
@@ -123,6 +138,9 @@ write_server_config
 write_client_config
 start_server
 start_client
+write_configurator_config
+start_configurator
+say "unitcfg talks to unit 110 on COM4 (data folder $QV8T_DATA_DIR)"
 say "pollsrv relays the measurements on TCP port $PORT (configuration in $QV8T_CONFIG_DIR)"
 say "meterview: log in as '$DEMO_LOGIN' with the password '$DEMO_PASSWORD' (administrator)"
 say "Ctrl-C stops the demo"

@@ -1,1 +1,102 @@
-int main() { return 0; }
+// unitcfg: the configurator of one field unit on a serial port.
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/configurator.h"
+#include "core/schema.h"
+#include "qv8t/common/clock.h"
+#include "qv8t/common/serialline.h"
+#include "qv8t/common/settingsstore.h"
+#include "qv8t/widgets/qtprompt.h"
+#include "qv8t/widgets/translations.h"
+#include "ui/taddressforms.h"
+#include "ui/tcommportform.h"
+#include "ui/tfrmprogressbar.h"
+#include "ui/tmainform.h"
+
+namespace {
+
+using namespace qv8t::unitcfg;
+
+const QString kAppTitle = QStringLiteral("Конфигуратор ЖТР");
+const QString kCaption = QStringLiteral("QV8T");
+
+// `--screenshot DIR`: after a few seconds, save the main window, its menus and each dialog as
+// pictures and end. Used to look at the windows without a desktop.
+void ScheduleScreenshots(TMainForm& window, QList<QWidget*> dialogs, Configurator& core, const QString& dir, int delayMs) {
+    QTimer::singleShot(delayMs, &window, [&window, dialogs, &core, dir] {
+        QDir().mkpath(dir);
+        auto save = [&dir](QWidget* w, const QString& name) {
+            QApplication::processEvents();
+            w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        };
+        save(&window, QStringLiteral("unitcfg-main"));
+        for (QMenu* menu : window.menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+            if (menu->objectName().isEmpty()) continue;  // the menu bar's own overflow menu
+            menu->popup(window.mapToGlobal(QPoint(40, 40)));
+            save(menu, QStringLiteral("unitcfg-menu-") + menu->objectName());
+            menu->hide();
+        }
+        core.TransferProgress().Show(QStringLiteral("Чтение настроек"), 98);
+        core.TransferProgress().SetPosition(40);
+        for (QWidget* dialog : dialogs) {
+            dialog->show();
+            save(dialog, QStringLiteral("unitcfg-") + dialog->objectName());
+            dialog->hide();
+        }
+        core.TransferProgress().Close();
+        QApplication::exit(0);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    qv8t::widgets::InstallQtTranslations(app);
+    QApplication::setApplicationName(kAppTitle);
+
+    QString screenshotDir;
+    int screenshotDelay = 3000;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--screenshot")) screenshotDir = args[i + 1];
+        if (args[i] == QLatin1String("--screenshot-delay")) screenshotDelay = args[i + 1].toInt();
+    }
+
+    qv8t::common::SettingsStore store(kRootKey, {}, qv8t::common::SettingsStore::NameCase::Insensitive);
+    const auto line = qv8t::common::CreateQtSerialLine();
+    qv8t::common::SystemClock clock;
+    qv8t::widgets::QtPrompt prompt(kCaption);
+    Configurator core(store, *line, prompt, clock, DefaultDataDir());
+
+    // The windows in the order the program has always created them; the main window's creation
+    // reads the settings, and a time-out that is not a number ends the program.
+    TMainForm window(core);
+    if (const auto failure = core.FormCreate()) {
+        std::fprintf(stderr, "unitcfg: %s\n", failure->toLocal8Bit().constData());
+        QMessageBox::critical(nullptr, kCaption, *failure);
+        return 1;
+    }
+    TSetAdrBOForm adrBO(core, &window);
+    TChangeAdrBOForm changeAdrBO(core, &window);
+    TCOMMPortForm commPort(core, &window);
+    TfrmProgressBar progress(core.TransferProgress(), &window);
+
+    window.ShowFrom(QStringLiteral("MMTerminal"), &commPort);
+    window.ShowFrom(QStringLiteral("MMAdrBO"), &adrBO);
+    window.ShowFrom(QStringLiteral("MMChangeAdrBO"), &changeAdrBO);
+    QObject::connect(&core, &Configurator::terminalDialogRequested, &commPort, &QWidget::show);
+
+    window.show();
+    window.StartTimers();
+    if (!screenshotDir.isEmpty()) {
+        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress}, core, screenshotDir, screenshotDelay);
+    }
+    return app.exec();
+}

@@ -11,6 +11,7 @@
 
 #include "commandengine.h"
 #include "liveview.h"
+#include "progress.h"
 #include "statuspanels.h"
 
 namespace qv8t::common {
@@ -90,6 +91,7 @@ public:
     CommandEngine& Engine() { return engine_; }
     StatusPanels& Status() { return status_; }
     LiveView& Live() { return live_; }
+    Progress& TransferProgress() { return progress_; }
     common::SettingsStore& Store() { return store_; }
     QString ServiceFolder() const;  // <dataDir>/Служебные
     QString DataFolder() const;     // <dataDir>/Данные
@@ -121,6 +123,7 @@ private:
     StatusPanels status_;
     CommandEngine engine_;
     LiveView live_;
+    Progress progress_;
 
     QString adrBOText_;
     bool autoDefine_ = true;

@@ -1,0 +1,163 @@
+// The configurator's logic on real serial lines: QSerialPort against the unit simulator on
+// pseudo-terminals, and a port held by the real polling server. Bounded in time.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "configurator.h"
+#include "fakes.h"
+#include "qv8t/common/serialline.h"
+#include "qv8t/common/settingsstore.h"
+#include "qv8t/protocol/commands.h"
+#include "schema.h"
+#include "support/eventloop.h"
+#include "support/programs.h"
+
+namespace qv8t::unitcfg::test {
+namespace {
+
+using qv8t::test::PollsrvProcess;
+using qv8t::test::RunUntil;
+using qv8t::test::UnitsimProcess;
+
+// The real line, with every write kept for the test to look at.
+class RecordingLine : public common::SerialLine {
+public:
+    bool Open(const QString& portName, int baud) override { return line_->Open(portName, baud); }
+    void Close() override { line_->Close(); }
+    bool IsOpen() const override { return line_->IsOpen(); }
+    QByteArray Read(int maxBytes) override { return line_->Read(maxBytes); }
+    qint64 Write(const QByteArray& bytes) override {
+        written += bytes;
+        return line_->Write(bytes);
+    }
+    void SetDataArrived(std::function<void()> onData) override { line_->SetDataArrived(std::move(onData)); }
+
+    QByteArray written;
+
+private:
+    std::unique_ptr<common::SerialLine> line_ = common::CreateQtSerialLine();
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(portDir.isValid() && configDir.isValid() && dataDir.isValid());
+        qputenv("QV8T_PORT_DIR", portDir.path().toLocal8Bit());
+        store = std::make_unique<common::SettingsStore>(kRootKey, configDir.path(), common::SettingsStore::NameCase::Insensitive);
+        cfg = std::make_unique<Configurator>(*store, line, prompt, clock, dataDir.path());
+        ASSERT_FALSE(cfg->FormCreate());
+    }
+
+    QTemporaryDir portDir, configDir, dataDir;
+    RecordingLine line;
+    FakePrompt prompt;
+    FakeClock clock;
+    std::unique_ptr<common::SettingsStore> store;
+    std::unique_ptr<Configurator> cfg;
+};
+
+TEST_F(EndToEnd, EveryCommandAgainstTheSimulator) {
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--line"),
+                                           QStringLiteral("COM1"), QStringLiteral("--unit"), QStringLiteral("101,channels=none"),
+                                           QStringLiteral("--unit"), QStringLiteral("102,channels=all"), QStringLiteral("--unit"),
+                                           QStringLiteral("103,channels=0+2+5"), QStringLiteral("--unit"),
+                                           QStringLiteral("104,reject53")}))
+        << sim.Log().toStdString();
+    ASSERT_TRUE(cfg->OpenPort(QStringLiteral("COM1")));
+
+    const QString rejection = QStringLiteral(
+        "ЖТР не поддерживает данный формат CMD53. Возможно ЖТР использует прошивку не совместимую с данным конфигуратором.");
+    struct Case {
+        const char* name;
+        QString address;
+        std::function<void()> act;
+        QByteArray request;
+        QStringList messages;  // information and errors, in order
+    };
+    Configurator& c = *cfg;
+    const Case cases[] = {
+        {"Status0", "101", [&] { c.mmCMD50GetStatusBOClick(); }, ":6532 69\r\n",
+         {QStringLiteral("ЖТР не опрашивает измерительные каналы")}},
+        {"Status255", "102", [&] { c.mmCMD50GetStatusBOClick(); }, ":6632 68\r\n",
+         {QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")}},
+        {"StatusPartial", "103", [&] { c.mmCMD50GetStatusBOClick(); }, ":6732 67\r\n",
+         {QStringLiteral("В ЖТР разрешен опрос измерительного канала 1 3 6 ")}},
+        {"Stop", "101", [&] { c.MMStopMesClick(); }, ":6533 00 68\r\n",
+         {QStringLiteral("Команда выполнена. Запрещен опрос всех каналов.")}},
+        {"Start", "101", [&] { c.MMStartMesClick(); }, ":6533 FF 69\r\n",
+         {QStringLiteral("Команда выполнена. Разрешен опрос всех каналов.")}},
+        {"ActiveOn", "101", [&] { c.MMActiveRegOnClick(); }, ":654C FF 50\r\n", {QStringLiteral("Команда выполнена")}},
+        {"ActiveOff", "101", [&] { c.MMActiveRegOffClick(); }, ":654C 00 4F\r\n", {QStringLiteral("Команда выполнена")}},
+        {"Info", "101", [&] { c.MMBOInfoClick(); }, ":6551 4A\r\n",
+         {QStringLiteral("Дата прошивки: 15.03.24  | Версия ПО: 7  | ID прошивки: QV8-SIM-U07-A12-B34  | Файл прошивки: "
+                         "QV8SIMU07A12B34.a90")}},
+        {"ResetNoAnswer", "101", [&] { c.N721Click(); }, ":6548 53\r\n", {}},
+        {"Rejected53", "104",
+         [&] {
+             c.Engine().SendRequest([](std::uint8_t a) { return protocol::BuildWriteSensorConstantsRequest(a, 0, {}); });
+         },
+         {}, {rejection}},
+        {"AddressChange", "103", [&] { ASSERT_TRUE(c.btnWriteBOAdrClick(QStringLiteral("150"))); }, ":6752 96 B1\r\n",
+         {QStringLiteral("Адрес БО изменен на 150")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        prompt.Clear();
+        line.written.clear();
+        cfg->SetAdrBOOk(k.address);
+        k.act();
+        if (!k.request.isEmpty()) {
+            EXPECT_EQ(line.written, QByteArray(k.request).replace(' ', ""));
+        }
+        const auto shown = [&] { return prompt.information + prompt.errors + prompt.errorsOnce; };
+        if (k.messages.isEmpty()) {
+            qv8t::test::Pause(300);
+        } else {
+            RunUntil([&] { return shown().size() >= k.messages.size(); }, 3000);
+        }
+        EXPECT_EQ(shown(), k.messages);
+    }
+    // The changed unit answers from its new address, which detection took over (above 99).
+    EXPECT_EQ(cfg->Status().Text(kPanelAddress), QStringLiteral("150"));
+    EXPECT_EQ(store->Read(QString(), kAdrBO), QStringLiteral("150"));
+}
+
+TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--line"), QStringLiteral("COM1"),
+                                           QStringLiteral("--unit"), QStringLiteral("101"), QStringLiteral("--line"),
+                                           QStringLiteral("COM2"), QStringLiteral("--unit"), QStringLiteral("102")}))
+        << sim.Log().toStdString();
+    QTemporaryDir serverConfig;
+    ASSERT_TRUE(serverConfig.isValid());
+    ASSERT_EQ(PollsrvProcess::Provision(serverConfig.path(), qv8t::test::FreePort(),
+                                        {QStringLiteral("1;Сушилка;Терминал1;По запросу;102;0;5")},
+                                        {QStringLiteral("1;COM2")}),
+              QString());
+    PollsrvProcess server;
+    server.Start(serverConfig.path(), portDir.path());
+    // The server holds COM2 once it has started.
+    auto probe = common::CreateQtSerialLine();
+    ASSERT_TRUE(RunUntil([&] {
+        if (!probe->Open(QStringLiteral("COM2"), 9600)) return true;
+        probe->Close();
+        return false;
+    }, 10000));
+
+    EXPECT_FALSE(cfg->OpenPort(QStringLiteral("COM2")));
+    EXPECT_EQ(prompt.errors, QStringList{kPortBusy});
+    EXPECT_EQ(cfg->Status().Text(kPanelPort), kNoPort);
+    EXPECT_EQ(store->Read(QString(), kCurrComm), kNoPort);
+
+    // Another port works as before.
+    ASSERT_TRUE(cfg->OpenPort(QStringLiteral("COM1")));
+    cfg->SetAdrBOOk(QStringLiteral("101"));
+    cfg->mmCMD50GetStatusBOClick();
+    EXPECT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 3000));
+    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
+}
+
+}  // namespace
+}  // namespace qv8t::unitcfg::test

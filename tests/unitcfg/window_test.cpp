@@ -1,0 +1,89 @@
+// The main window and the dialogs bound to the logic, headless.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "harness.h"
+#include "ui/taddressforms.h"
+#include "ui/tcommportform.h"
+#include "ui/tmainform.h"
+
+namespace qv8t::unitcfg::test {
+namespace {
+
+QStringList Items(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+TEST_F(ConfiguratorTest, MenusInTheirOrderAndTheStatusBar) {
+    StartOnCom1(QStringLiteral("225"));
+    TMainForm window(*cfg);
+    const QList<QMenu*> menus = window.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    QStringList titles;
+    for (QAction* a : window.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Система"), QStringLiteral("Настройка"), QStringLiteral("Команды")}));
+    auto menu = [&](const QString& name) { return window.findChild<QMenu*>(name); };
+    EXPECT_EQ(Items(menu(QStringLiteral("MMSystem"))),
+              (QStringList{"Учет", "Подробная таблица", "-", "Мониторинг линии связи", "-", "БО активен",
+                           "Режим запроса информации", "-", "Автоматическое определение адреса БО", "-", "Выход"}));
+    EXPECT_EQ(Items(menu(QStringLiteral("MMSettings"))),
+              (QStringList{"Терминал", "-", "Адрес БО (для ПЭВМ)", "Смена адреса БО ", "Натройка выходов РЕЛЕ", "Константы БО",
+                           "Градуировочные таблицы", "Дата и время", "-", "Константы датчиков", "-", "Прочитать все настройки",
+                           "Записать все настройки", "Сигнатура всех настроек ЖТР"}));
+    EXPECT_EQ(Items(menu(QStringLiteral("MMCommands"))),
+              (QStringList{"#50 Запрос состояния БО", "#51 Начать измерения", "#51 Прекратить измерения", "#76 Вкл активный режим",
+                           "#76 Выкл активный режим", "#81 Информация о БО", "-", "#72 Сброс контроллера"}));
+    EXPECT_TRUE(window.MenuItem(QStringLiteral("MMBOActive"))->isChecked());
+    EXPECT_TRUE(window.MenuItem(QStringLiteral("MMAutoDefineAdrBO"))->isChecked());
+
+    // A menu click goes to the logic; the mode items follow the mode.
+    window.MenuItem(QStringLiteral("mmCMD50GetStatusBO"))->trigger();
+    EXPECT_EQ(line.TakeWritten(), Frame({225, 50}));
+    window.MenuItem(QStringLiteral("MMQerryReg"))->trigger();
+    EXPECT_TRUE(window.MenuItem(QStringLiteral("MMQerryReg"))->isChecked());
+    EXPECT_FALSE(window.MenuItem(QStringLiteral("MMBOActive"))->isChecked());
+    window.MenuItem(QStringLiteral("MMQerryReg"))->trigger();  // already checked: stays
+    EXPECT_TRUE(window.MenuItem(QStringLiteral("MMQerryReg"))->isChecked());
+
+    QStringList panels;
+    for (int p = 0; p < kPanelCount; ++p) {
+        if (auto* label = window.findChild<QLabel*>(QStringLiteral("StatusBar%1").arg(p))) panels << label->text();
+    }
+    EXPECT_EQ(panels, (QStringList{"", "Терминал", "COM1", "Адрес БО", "225", "RX", "TX", "Ошибка CRC", ""}));
+}
+
+TEST_F(ConfiguratorTest, TerminalDialogStaysOpenOnABadTimeOut) {
+    StartOnCom1();
+    TMainForm window(*cfg);
+    TCOMMPortForm dialog(*cfg, &window);
+    dialog.show();
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("cbComPort"))->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("cbComPort"))->count(), 15);
+    dialog.findChild<QLineEdit*>(QStringLiteral("txtWaitAnsewer"))->setText(QStringLiteral("пять"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnOK1"))->click();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.findChild<QLineEdit*>(QStringLiteral("txtWaitAnsewer"))->setText(QStringLiteral("7"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnOK2"))->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(cfg->AnswerWait(), 7);
+}
+
+TEST_F(ConfiguratorTest, AddressDialogFieldFollowsDetection) {
+    StartOnCom1(QStringLiteral("101"));
+    TMainForm window(*cfg);
+    TSetAdrBOForm dialog(*cfg, &window);
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("AdrBOText"));
+    EXPECT_EQ(field->text(), QStringLiteral("101"));
+    line.Arrive(Frame({0xE1, 76}));
+    EXPECT_EQ(field->text(), QStringLiteral("225"));
+}
+
+}  // namespace
+}  // namespace qv8t::unitcfg::test

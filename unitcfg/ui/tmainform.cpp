@@ -1,0 +1,264 @@
+#include "tmainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/configurator.h"
+
+namespace qv8t::unitcfg {
+
+namespace {
+
+QTimer* MakeTimer(QObject* owner, const QString& name, int ms, bool singleShot) {
+    auto* timer = new QTimer(owner);
+    timer->setObjectName(name);
+    timer->setInterval(ms);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+
+QTableView* MakeTable(QAbstractItemModel* model, const QString& name, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The columns share the width, none narrower than its header.
+    int widest = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        widest = std::max(widest, view->horizontalHeader()->fontMetrics().horizontalAdvance(header));
+    }
+    view->horizontalHeader()->setMinimumSectionSize(widest + 12);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    return view;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(Configurator& core, QWidget* parent)
+    : QMainWindow(parent),
+      core_(core),
+      pages_(new QTabWidget(this)),
+      TXBarTimer_(MakeTimer(this, QStringLiteral("TXBarTimer"), kTxBarMs, true)),
+      RXBarTimer_(MakeTimer(this, QStringLiteral("RXBarTimer"), kRxBarMs, true)),
+      CRCFailedTimer_(MakeTimer(this, QStringLiteral("CRCFailedTimer"), kCrcBarMs, true)),
+      QerryTimer_(MakeTimer(this, QStringLiteral("QerryTimer"), kQerryTimerMs, false)),
+      TimerSendCMD52_(MakeTimer(this, QStringLiteral("TimerSendCMD52"), kSendCmd52Ms, true)),
+      CheckRSConnectOnStartProg_(MakeTimer(this, QStringLiteral("CheckRSConnectOnStartProg"), kCheckPortOnStartMs, true)),
+      RestoreTimer_(MakeTimer(this, QStringLiteral("RestoreTimer"), kRestoreMs, true)) {
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(QApplication::applicationName());
+    setMinimumSize(800, 600);
+
+    pages_->setObjectName(QStringLiteral("MainPageControl"));
+    pages_->addTab(BuildSystemPage(), QStringLiteral("По системе"));
+    pages_->addTab(BuildChannelPage(), QStringLiteral("По каналу"));
+    setCentralWidget(pages_);
+    BuildMenus();
+    BuildStatusBar();
+
+    CommandEngine& engine = core_.Engine();
+    connect(&engine, &CommandEngine::barLit, this, [this](int panel) {
+        if (panel == kPanelTx) TXBarTimer_->start();
+        if (panel == kPanelRx) RXBarTimer_->start();
+        if (panel == kPanelCrc) CRCFailedTimer_->start();
+    });
+    connect(TXBarTimer_, &QTimer::timeout, &engine, &CommandEngine::TXBarTimer);
+    connect(RXBarTimer_, &QTimer::timeout, &engine, &CommandEngine::RXBarTimer);
+    connect(CRCFailedTimer_, &QTimer::timeout, &engine, &CommandEngine::CRCFailedTimer);
+    connect(QerryTimer_, &QTimer::timeout, &core_, &Configurator::QerryTimerTimer);
+    connect(TimerSendCMD52_, &QTimer::timeout, &core_, &Configurator::TimerSendCMD52Timer);
+    connect(&core_, &Configurator::sendCmd52Requested, TimerSendCMD52_, qOverload<>(&QTimer::start));
+    connect(&core_, &Configurator::queryModeChanged, this, [this](bool query) {
+        MenuItem(QStringLiteral("MMBOActive"))->setChecked(!query);
+        MenuItem(QStringLiteral("MMQerryReg"))->setChecked(query);
+        if (query) {
+            QerryTimer_->start();
+        } else {
+            QerryTimer_->stop();
+        }
+    });
+    connect(CheckRSConnectOnStartProg_, &QTimer::timeout, &core_, &Configurator::CheckRSConnectOnStartProgTimer);
+    connect(RestoreTimer_, &QTimer::timeout, this, &QWidget::showMaximized);
+}
+
+void TMainForm::StartTimers() {
+    CheckRSConnectOnStartProg_->start();
+    RestoreTimer_->start();
+}
+
+QAction* TMainForm::Item(QMenu* menu, const QString& text, const QString& name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction* TMainForm::MenuItem(const QString& name) const { return findChild<QAction*>(name); }
+
+void TMainForm::ShowFrom(const QString& name, QWidget* dialog) {
+    QAction* item = MenuItem(name);
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, dialog, [dialog] {
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    });
+}
+
+void TMainForm::BuildMenus() {
+    QMenu* system = menuBar()->addMenu(QStringLiteral("Система"));
+    system->setObjectName(QStringLiteral("MMSystem"));
+    QAction* shortTable = Item(system, QStringLiteral("Учет"), QStringLiteral("MMShortTableVisible"));
+    shortTable->setCheckable(true);
+    shortTable->setChecked(true);
+    connect(shortTable, &QAction::triggered, shortTable, [shortTable] { shortTable->setChecked(true); });  // no action
+    Item(system, QStringLiteral("Подробная таблица"), QStringLiteral("MMFullTableVisible"));
+    system->addSeparator();
+    Item(system, QStringLiteral("Мониторинг линии связи"), QStringLiteral("MMRSMonitor"))->setEnabled(false);
+    system->addSeparator();
+    QAction* active = Item(system, QStringLiteral("БО активен"), QStringLiteral("MMBOActive"));
+    QAction* query = Item(system, QStringLiteral("Режим запроса информации"), QStringLiteral("MMQerryReg"));
+    for (QAction* a : {active, query}) a->setCheckable(true);
+    active->setChecked(!core_.QerryMode());
+    query->setChecked(core_.QerryMode());
+    // The checks follow the logic's mode, whatever the click did to them.
+    connect(active, &QAction::triggered, this, [this, active, query] {
+        core_.MMBOActiveClick();
+        active->setChecked(!core_.QerryMode());
+        query->setChecked(core_.QerryMode());
+    });
+    connect(query, &QAction::triggered, this, [this, active, query] {
+        core_.MMQerryRegClick();
+        active->setChecked(!core_.QerryMode());
+        query->setChecked(core_.QerryMode());
+    });
+    system->addSeparator();
+    QAction* autoDefine = Item(system, QStringLiteral("Автоматическое определение адреса БО"), QStringLiteral("MMAutoDefineAdrBO"));
+    autoDefine->setCheckable(true);
+    autoDefine->setChecked(core_.AutoDefineAdrBO());
+    connect(autoDefine, &QAction::triggered, this, [this, autoDefine] {
+        core_.MMAutoDefineAdrBOClick();
+        autoDefine->setChecked(core_.AutoDefineAdrBO());
+    });
+    system->addSeparator();
+    connect(Item(system, QStringLiteral("Выход"), QStringLiteral("MMExit")), &QAction::triggered, qApp, &QApplication::quit);
+
+    // Items whose dialog is not built yet stay greyed until ShowFrom enables them.
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройка"));
+    settings->setObjectName(QStringLiteral("MMSettings"));
+    auto later = [&](const QString& text, const QString& name) { Item(settings, text, name)->setEnabled(false); };
+    later(QStringLiteral("Терминал"), QStringLiteral("MMTerminal"));
+    settings->addSeparator();
+    later(QStringLiteral("Адрес БО (для ПЭВМ)"), QStringLiteral("MMAdrBO"));
+    later(QStringLiteral("Смена адреса БО "), QStringLiteral("MMChangeAdrBO"));
+    later(QStringLiteral("Натройка выходов РЕЛЕ"), QStringLiteral("MMRelaySettings"));
+    later(QStringLiteral("Константы БО"), QStringLiteral("MMConnstBO"));
+    later(QStringLiteral("Градуировочные таблицы"), QStringLiteral("MMTarTab"));
+    later(QStringLiteral("Дата и время"), QStringLiteral("MMDateTime"));
+    settings->addSeparator();
+    later(QStringLiteral("Константы датчиков"), QStringLiteral("MMConstSens"));
+    settings->addSeparator();
+    later(QStringLiteral("Прочитать все настройки"), QStringLiteral("mmReadAllSettings"));
+    later(QStringLiteral("Записать все настройки"), QStringLiteral("mmWriteAllSettings"));
+    later(QStringLiteral("Сигнатура всех настроек ЖТР"), QStringLiteral("mmSignaturesAllSettings"));
+
+    QMenu* commands = menuBar()->addMenu(QStringLiteral("Команды"));
+    commands->setObjectName(QStringLiteral("MMCommands"));
+    const struct {
+        const char* text;
+        const char* name;
+        void (Configurator::*click)();
+    } items[] = {
+        {"#50 Запрос состояния БО", "mmCMD50GetStatusBO", &Configurator::mmCMD50GetStatusBOClick},
+        {"#51 Начать измерения", "MMStartMes", &Configurator::MMStartMesClick},
+        {"#51 Прекратить измерения", "MMStopMes", &Configurator::MMStopMesClick},
+        {"#76 Вкл активный режим", "MMActiveRegOn", &Configurator::MMActiveRegOnClick},
+        {"#76 Выкл активный режим", "MMActiveRegOff", &Configurator::MMActiveRegOffClick},
+        {"#81 Информация о БО", "MMBOInfo", &Configurator::MMBOInfoClick},
+        {nullptr, nullptr, nullptr},
+        {"#72 Сброс контроллера", "N721", &Configurator::N721Click},
+    };
+    for (const auto& item : items) {
+        if (!item.text) {
+            commands->addSeparator();
+            continue;
+        }
+        connect(Item(commands, QString::fromUtf8(item.text), QString::fromUtf8(item.name)), &QAction::triggered, &core_,
+                item.click);
+    }
+}
+
+void TMainForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(false);
+    StatusPanels& status = core_.Status();
+    for (int panel = 0; panel < kPanelCount; ++panel) {
+        if (panel == kPanelRx || panel == kPanelTx || panel == kPanelCrc) {
+            auto* progress = new QProgressBar(bar);
+            progress->setObjectName(QStringLiteral("StatusBar%1").arg(panel));
+            progress->setRange(0, kBarFull);
+            progress->setValue(status.Bar(panel));
+            progress->setTextVisible(false);
+            progress->setFixedSize(60, 14);
+            bars_[static_cast<std::size_t>(panel)] = progress;
+            bar->addWidget(progress);
+            continue;
+        }
+        auto* label = new QLabel(status.Text(panel), bar);
+        label->setObjectName(QStringLiteral("StatusBar%1").arg(panel));
+        if (panel == kPanelMessage) label->setFixedWidth(300);
+        if (panel == kPanelPort || panel == kPanelAddress) label->setMinimumWidth(50);
+        labels_[static_cast<std::size_t>(panel)] = label;
+        bar->addWidget(label, panel == kPanelEmpty ? 1 : 0);
+    }
+    connect(&status, &StatusPanels::textChanged, this, [this](int panel, const QString& text) {
+        if (QLabel* label = labels_[static_cast<std::size_t>(panel)]) label->setText(text);
+    });
+    connect(&status, &StatusPanels::barChanged, this, [this](int panel, int value) {
+        if (QProgressBar* progress = bars_[static_cast<std::size_t>(panel)]) progress->setValue(value);
+    });
+}
+
+QWidget* TMainForm::BuildSystemPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabSystem"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(MakeTable(core_.Live().SmallTableInfo(), QStringLiteral("SmallTableInfo"), page));
+    return page;
+}
+
+QWidget* TMainForm::BuildChannelPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabChannel"));
+    auto* selector = new QComboBox(page);
+    selector->setObjectName(QStringLiteral("cbChannelSwitch"));
+    for (int c = 1; c <= kUnitChannels; ++c) selector->addItem(QStringLiteral("Канал %1").arg(c));
+    auto* top = new QHBoxLayout;
+    top->addWidget(selector);
+    top->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(top);
+    layout->addWidget(MakeTable(core_.Live().ChannelFullGrid(), QStringLiteral("ChannelFullGrid"), page));
+    return page;
+}
+
+}  // namespace qv8t::unitcfg

@@ -1,0 +1,53 @@
+// The configurator's main window: three menus, the two live tables and the twelve status panels.
+// It holds no state of its own: views over the logic's models, menu items calling the logic, and
+// the timers calling its tick methods.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTabWidget;
+class QTimer;
+
+namespace qv8t::unitcfg {
+
+class Configurator;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(Configurator& core, QWidget* parent = nullptr);
+
+    // The menu item of this object name ("MMTerminal", "mmCMD50GetStatusBO" ...).
+    QAction* MenuItem(const QString& name) const;
+    // Shows `dialog` from the menu item `name` (the item is enabled once its dialog exists).
+    void ShowFrom(const QString& name, QWidget* dialog);
+    QTabWidget* PageControl() const { return pages_; }
+
+    // CheckRSConnectOnStartProg and RestoreTimer, one-shot after start.
+    void StartTimers();
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    QWidget* BuildSystemPage();
+    QWidget* BuildChannelPage();
+    QAction* Item(QMenu* menu, const QString& text, const QString& name);
+
+    Configurator& core_;
+    QTabWidget* pages_;
+    std::array<QLabel*, 12> labels_{};
+    std::array<QProgressBar*, 12> bars_{};
+    QTimer* TXBarTimer_;
+    QTimer* RXBarTimer_;
+    QTimer* CRCFailedTimer_;
+    QTimer* QerryTimer_;
+    QTimer* TimerSendCMD52_;
+    QTimer* CheckRSConnectOnStartProg_;
+    QTimer* RestoreTimer_;
+};
+
+}  // namespace qv8t::unitcfg
