@@ -37,14 +37,10 @@ namespace {
 
 using namespace qv8t;
 
-const QDate kDay(2012, 6, 9);
+const QDate kDay = bench::kFullDay;
 QString g_dayDir;
 QString g_self;
 
-class FixedClock : public common::Clock {
-public:
-    QDateTime Now() const override { return QDateTime(kDay, QTime(23, 59, 59)); }
-};
 
 class SilentPrompt : public common::Prompt {
 public:
@@ -52,15 +48,6 @@ public:
     void Error(const QString&) override {}
     bool Question(const QString&) override { return false; }
     void ErrorOnce(const QString&) override {}
-};
-
-class Host : public meterview::ArchiveHost {
-public:
-    QString ChannelName(int i) const override { return QStringLiteral("Канал %1").arg(i + 1).leftJustified(10); }
-    int SelectedChannel() const override { return 0; }
-    QString ChannelVisible(int) const override { return QStringLiteral("true"); }
-    void SetChannelVisible(int, const QString&) override {}
-    void StoreChannelVisibility() override {}
 };
 
 // The client's archive and chart as the main window holds them.
@@ -73,9 +60,9 @@ struct Client {
         view.resize(1280, 900);
         view.show();
     }
-    FixedClock clock;
+    bench::FullDayClock clock;
     SilentPrompt prompt;
-    Host host;
+    bench::FullDayHost host;
     meterview::TrendChart chart{clock, host};
     common::DayGridModel grid{meterview::DayArchive::DetailedHeaders(), 2};
     meterview::DayArchive archive{clock, prompt, host, chart, grid};

@@ -11,11 +11,31 @@
 #include <cmath>
 #include <cstdio>
 
+#include "archivehost.h"
 #include "dayarchive.h"
+#include "qv8t/common/clock.h"
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/text1251.h"
 
 namespace qv8t::bench {
+
+inline const QDate kFullDay(2012, 6, 9);
+
+// The clock at the end of the full day.
+class FullDayClock : public common::Clock {
+public:
+    QDateTime Now() const override { return QDateTime(kFullDay, QTime(23, 59, 59)); }
+};
+
+// Channel records: all 30 named and visible, channel 1 selected.
+class FullDayHost : public meterview::ArchiveHost {
+public:
+    QString ChannelName(int i) const override { return QStringLiteral("Канал %1").arg(i + 1).leftJustified(10); }
+    int SelectedChannel() const override { return 0; }
+    QString ChannelVisible(int) const override { return QStringLiteral("true"); }
+    void SetChannelVisible(int, const QString&) override {}
+    void StoreChannelVisibility() override {}
+};
 
 inline bool IsDensityChannel(int i) { return i >= 25; }
 

@@ -17,21 +17,8 @@ namespace {
 
 using namespace qv8t;
 
-const QDate kDay(2012, 6, 9);
+const QDate kDay = bench::kFullDay;
 
-class FixedClock : public common::Clock {
-public:
-    QDateTime Now() const override { return QDateTime(kDay, QTime(23, 59, 59)); }
-};
-
-class Host : public meterview::ArchiveHost {
-public:
-    QString ChannelName(int i) const override { return QStringLiteral("Канал %1").arg(i + 1).leftJustified(10); }
-    int SelectedChannel() const override { return 0; }
-    QString ChannelVisible(int) const override { return QStringLiteral("true"); }
-    void SetChannelVisible(int, const QString&) override {}
-    void StoreChannelVisibility() override {}
-};
 
 }  // namespace
 
@@ -49,8 +36,8 @@ int main(int argc, char** argv) {
     }
     if (dayDir.isEmpty() || !bench::WriteFullDay(dayDir, kDay)) return 1;
 
-    FixedClock clock;
-    Host host;
+    bench::FullDayClock clock;
+    bench::FullDayHost host;
     meterview::TrendChart chart(clock, host);
     chart.SetArchivePath(dayDir);
     chart.SetControlValue(0);

@@ -53,27 +53,24 @@ QColor TrendChart::SeriesColor(int i) {
 }
 
 void TrendChart::SetAxes(double minimum, double maximum) {
-    switch (controlValue_) {
-    case 0:
-        axis_.title = QStringLiteral("Влажность, %");
-        axis_.step = 0.01;
-        axis_.decimals = 2;
-        axis_.groupThousands = false;
-        break;
-    case 1:
-        axis_.title = QStringLiteral("Плотность, кг/м3");
-        axis_.step = 0.1;
-        axis_.decimals = 1;
-        axis_.groupThousands = true;
-        break;
-    case 2:
-        axis_.title = QStringLiteral("Температура, град. С");
-        axis_.step = 0.1;
-        axis_.decimals = 1;
-        axis_.groupThousands = false;
-        break;
-    default:  // an unknown quantity keeps title, step and format
-        break;
+    struct Quantity {
+        const char* title;
+        double step;
+        int decimals;  // "##0.00", "# ##0.0", "##0.0"
+        bool grouped;
+    };
+    static const Quantity kQuantities[] = {
+        {"Влажность, %", 0.01, 2, false},
+        {"Плотность, кг/м3", 0.1, 1, true},
+        {"Температура, град. С", 0.1, 1, false},
+    };
+    // An unknown quantity keeps title, step and format.
+    if (controlValue_ >= 0 && controlValue_ < 3) {
+        const Quantity& q = kQuantities[controlValue_];
+        axis_.title = QString::fromUtf8(q.title);
+        axis_.step = q.step;
+        axis_.decimals = q.decimals;
+        axis_.groupThousands = q.grouped;
     }
     axis_.minimum = minimum;
     axis_.maximum = maximum;

@@ -8,7 +8,7 @@
 
 #include "archivehost.h"
 #include "qv8t/common/clock.h"
-#include "qv8t/common/prompt.h"
+#include "support/fakeprompt.h"
 
 namespace qv8t::meterview::test {
 
@@ -18,18 +18,7 @@ public:
     QDateTime now{QDate(2012, 6, 9), QTime(10, 20, 30)};
 };
 
-class FakePrompt : public common::Prompt {
-public:
-    void Information(const QString& text) override { information << text; }
-    void Error(const QString& text) override { errors << text; }
-    bool Question(const QString& text) override {
-        questions << text;
-        return true;
-    }
-    void ErrorOnce(const QString& text) override { errorsOnce << text; }
-
-    QStringList information, errors, questions, errorsOnce;
-};
+using FakePrompt = qv8t::test::FakePrompt;
 
 class FakeHost : public ArchiveHost {
 public:

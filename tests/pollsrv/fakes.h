@@ -14,6 +14,7 @@
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/serialline.h"
+#include "support/fakeprompt.h"
 
 namespace qv8t::pollsrv::test {
 
@@ -80,18 +81,7 @@ private:
 
 inline std::unique_ptr<common::SerialLine> FakePorts::Create() { return std::make_unique<FakeLine>(*this); }
 
-class FakePrompt : public common::Prompt {
-public:
-    void Information(const QString& text) override { information << text; }
-    void Error(const QString& text) override { errors << text; }
-    bool Question(const QString& text) override {
-        questions << text;
-        return true;
-    }
-    void ErrorOnce(const QString& text) override { errorsOnce << text; }
-
-    QStringList information, errors, questions, errorsOnce;
-};
+using FakePrompt = qv8t::test::FakePrompt;
 
 class FakeClock : public common::Clock {
 public:
