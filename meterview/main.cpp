@@ -11,6 +11,7 @@
 
 #include "core/meterclient.h"
 #include "core/provision.h"
+#include "core/serverlink.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/widgets/qtprompt.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     qv8t::common::SystemClock clock;
     qv8t::widgets::QtPrompt prompt(kBoxCaption);
     MeterClient core(settings, users, prompt, clock);
+    ServerLink link(core, clock, prompt);
+    core.SetConnection(&link);
 
     // The main window's construction reads the settings: a value that does not convert ends the
     // program before any window opens.
@@ -121,16 +124,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    link.SetTarget(core.ServerAddress(), core.ServerPort());
     TMainForm window(core);
+    QObject::connect(&link, &ServerLink::bytesReceivedChanged, &window, &TMainForm::ShowBytesReceived);
+    QObject::connect(&link, &ServerLink::receiveIndicatorChanged, &window, &TMainForm::ShowReceiveIndicator);
     TAboutBox about;
     TfrmEditUser editUser(core.Users());
     TfrmEventsMonitor eventsMonitor(core.Events());
     // The monitor's creation writes the run's first event.
     core.Events().StartUp();
     TfrmUsersCreate usersCreate(core.Users());
+    TDataRSForm linkMonitor(core, &window);
     TfrmShowPleaseWait banner(&window);
     HelpWindow help;
     window.SetWindows(&about, &eventsMonitor, &usersCreate, &editUser, &help, &banner);
+    window.SetLinkMonitor(&linkMonitor);
     window.show();
 
     if (!screenshotDir.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "meterclient.h"
 
 #include <QLocale>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "qv8t/common/clock.h"
@@ -48,10 +49,15 @@ MeterClient::MeterClient(common::SettingsStore& settings, common::SettingsStore&
       smallTable_(kChannelCount, ShortHeaders(), 0),
       svodGrid_(kChannelCount, DetailedHeaders(), 2),
       channelGrid_(DetailedHeaders(), 2),
+      dataRS_(new QTextDocument(this)),
+      CRCFailedTimer_(MakeTimer(this, "CRCFailedTimer", 500)),
       StartProgTimer_(MakeTimer(this, "StartProgTimer", 50)),
       TimerTcpConnectOnStartProg_(MakeTimer(this, "TimerTcpConnectOnStartProg", 3000)),
       NoDataChannelTimer_(MakeTimer(this, "NoDataChannelTimer", 1000)),
       TimerNewDayCheck_(MakeTimer(this, "TimerNewDayCheck", 1000)) {
+    dataRS_->setMaximumBlockCount(kLinkMonitorMaxLines);
+    dataRS_->setUndoRedoEnabled(false);
+    connect(CRCFailedTimer_, &QTimer::timeout, this, &MeterClient::CRCFailedTimerTimer);
     connect(StartProgTimer_, &QTimer::timeout, this, &MeterClient::StartProgTimerTimer);
     connect(TimerTcpConnectOnStartProg_, &QTimer::timeout, this, &MeterClient::TimerTcpConnectOnStartProgTimer);
     connect(NoDataChannelTimer_, &QTimer::timeout, this, &MeterClient::NoDataChannelTimerTimer);
@@ -111,7 +117,8 @@ std::optional<QString> MeterClient::Start() {
     QStringList items;
     for (int n = 1; n <= kChannelCount; ++n) items << QStringLiteral("Канал %1: ").arg(n) + Channel(n - 1).name;
     channelSwitch_.setStringList(items);
-    channelLabel_ = QStringLiteral("Текущие данные по каналу №1: ") + Channel(0).name;
+    selectedChannel_ = 0;
+    SetChannelLabel(0);
 
     // 15. The trend day and the channels' visibility (LoadChannelVisibility); the chart itself
     // takes them when it is built.
@@ -196,13 +203,6 @@ void MeterClient::StartProgTimerTimer() {
 void MeterClient::TimerTcpConnectOnStartProgTimer() {
     TimerTcpConnectOnStartProg_->stop();
     if (connection_) connection_->Open();
-}
-
-void MeterClient::NoDataChannelTimerTimer() {
-    // The countdowns run from start; marking a silent channel in the tables belongs to the intake.
-    for (int& left : noDataCountdown_) {
-        if (left > 0) --left;
-    }
 }
 
 void MeterClient::TimerNewDayCheckTimer() {

@@ -5,7 +5,9 @@
 // later parts hang on the seams marked below.
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringListModel>
@@ -15,11 +17,14 @@
 
 #include "archivehost.h"
 #include "eventlog.h"
+#include "measurementsink.h"
+#include "qv8t/protocol/frame.h"
 #include "qv8t/common/daygridmodel.h"
 #include "qv8t/common/gridmodel.h"
 #include "schema.h"
 #include "users.h"
 
+class QTextDocument;
 class QTimer;
 
 namespace qv8t::common {
@@ -51,6 +56,29 @@ struct ChannelRecord {
     QString visible;  // "true"/"false" as stored; empty when the store has none
 };
 
+// One channel's bar indicator on "Мнемонически".
+struct IndicatorState {
+    int position = 0;  // 0..100
+    QString upper = QStringLiteral("0%");
+    QString lower;
+    QColor color{0, 0, 0};
+};
+
+// Colours of the tables (Windows colour values 0x00BBGGRR in the original forms).
+inline const QColor kScrollBarColor(200, 200, 200);  // the system colour of scroll bars
+inline const QColor kAlarmRed(255, 0, 6);            // 0x0600FF
+inline const QColor kMinimumGreen(0, 128, 0);        // 0x008000
+inline const QColor kMaximumViolet(175, 62, 200);    // 0xC83EAF
+inline const QColor kIndicatorSilver(192, 192, 192);
+
+// Short table columns.
+enum ShortColumn { kShortName = 0, kShortTime = 1, kShortMoisture = 2, kShortDensity = 3, kShortTemperature = 4,
+                   kShortAlarm = 5, kShortState = 6 };
+
+// The stream's frames: ':' not kept, CR LF may be split between reads, 300 characters at most.
+inline constexpr protocol::AssemblerSettings kStreamAssembler{300, false, false, false, false};
+inline constexpr int kLinkMonitorMaxLines = 100000;
+
 // Columns of the tables (short table: 7, detailed table and channel grid: 10).
 inline constexpr int kShortColumns = 7;
 inline constexpr int kDetailedColumns = 10;
@@ -65,6 +93,8 @@ public:
     ~MeterClient() override;
 
     void SetConnection(ServerConnection* connection) { connection_ = connection; }
+    // The archive and trends chart (null: measurements stop at the tables).
+    void SetMeasurementSink(MeasurementSink* sink) { sink_ = sink; }
 
     // The main window's construction: user table and login list, today's day, the settings with
     // their conversions, the selector, the chart settings. Returns the conversion message when a
@@ -108,6 +138,34 @@ public:
     bool TablesFullChecked() const { return tablesView_ == schema::kTablesFull; }
     bool TablesShortChecked() const { return tablesView_ == schema::kTablesShort; }
     bool OptionalColumnsShown() const { return !TablesShortChecked(); }
+
+    // Stream intake: every block read from the server, in arrival order.
+    void FeedBytes(const QByteArray& block);
+    void ResetAssembler() { assembler_.Reset(); }
+    // One decoded message (LRC included) that passed the checks.
+    void HandleMeasurement(protocol::ByteView message);
+    void CRCFailedTimerTimer();
+    QTimer* CRCFailedTimer() const { return CRCFailedTimer_; }
+    int CrcIndicator() const { return crcIndicator_; }
+
+    // Tables and indicators.
+    void WriteDetailedRow(int i, protocol::ByteView message);
+    void WriteShortRow(int i, protocol::ByteView message);
+    void ShowState(int i, int code);
+    void FreshIndicator(int i, double moisture, const QString& temperatureText);
+    void GreyIndicator(int i, const QString& text);
+    const IndicatorState& Indicator(int i) const { return indicators_[static_cast<std::size_t>(i)]; }
+    // The channel selector and "Текущие данные": the chosen channel's today on the channel page.
+    void cbChannelSwitchChange(int i);
+    static QImage FlagIcon();
+    static QImage imgSandClock();
+
+    // Link monitor "Принятые данные".
+    QTextDocument* DataRS() const { return dataRS_; }
+    bool MonitorReceiving() const { return monitorReceiving_; }
+    void RSDataRecivClick();
+    void ClearButtonClick();
+    void LinkMonitorClosed();
 
     EventLog& Events() { return *events_; }
     UserTable& Users() { return users_; }
@@ -154,9 +212,20 @@ signals:
     void optionalColumnsChanged(bool shown);
     // The user confirmed leaving: show the banner now, before the connection is closed.
     void shutdownBannerRequested();
+    void indicatorChanged(int i);
+    void crcIndicatorChanged(int value);
+    void channelLabelChanged(const QString& text);
+    void monitorReceivingChanged(bool on);
 
 private:
+    void ProcessFrame(const std::string& text);
+    void SetChannelLabel(int i);
+    void SetIndicator(int i, const IndicatorState& state);
+
+public:
     void SetCaption(const QString& caption);
+
+private:
     bool ConfirmShutdown();
     void SetTablesView(const QString& view);
     void ChooseTablesView(const QString& view);
@@ -193,6 +262,16 @@ private:
     common::DayGridModel channelGrid_;
     QStringListModel channelSwitch_;
     QString channelLabel_;
+
+    MeasurementSink* sink_ = nullptr;
+    protocol::FrameAssembler assembler_{kStreamAssembler};
+    protocol::Bytes decoded_;
+    std::array<IndicatorState, kChannelCount> indicators_;
+    int crcIndicator_ = 0;
+    int flagRow_ = -1;  // the row whose time cell shows the flag
+    bool monitorReceiving_ = false;
+    QTextDocument* dataRS_;
+    QTimer* CRCFailedTimer_;
 
     QTimer* StartProgTimer_;
     QTimer* TimerTcpConnectOnStartProg_;

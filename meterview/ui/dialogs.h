@@ -16,6 +16,7 @@ class QTextBrowser;
 namespace qv8t::meterview {
 
 class EventLog;
+class MeterClient;
 class UserTable;
 
 // "Мониторинг событий": the event list, on top, resizable; "Закрыть" hides it.
@@ -103,6 +104,26 @@ protected:
 
 private:
     QWidget* mainWindow_;
+};
+
+// "Принятые данные": the frames received while monitoring is on.
+class TDataRSForm : public QDialog {
+    Q_OBJECT
+public:
+    TDataRSForm(MeterClient& core, QWidget* mainWindow);
+    QPlainTextEdit* DataRS() const { return dataRS_; }
+    QPushButton* RSDataReciv() const { return RSDataReciv_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Closed by its button, the title bar or Escape: monitoring stops.
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    MeterClient& core_;
+    QWidget* mainWindow_;
+    QPlainTextEdit* dataRS_;
+    QPushButton* RSDataReciv_;
 };
 
 // "Помощь": the help shipped in the program's resources, opened at its contents.

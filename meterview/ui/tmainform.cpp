@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
+#include <vector>
 
 #include "core/meterclient.h"
 #include "indicatorgroup.h"
@@ -94,6 +95,13 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
     connect(&core_, &MeterClient::loggedIn, this, &TMainForm::ShowLoggedIn);
     connect(&core_, &MeterClient::optionalColumnsChanged, this, &TMainForm::ShowOptionalColumns);
     connect(&core_, &MeterClient::shutdownBannerRequested, this, &TMainForm::ShowBanner);
+    connect(&core_, &MeterClient::layoutRequested, this, &TMainForm::LayoutTables);
+    connect(&core_, &MeterClient::indicatorChanged, this, [this](int i) {
+        const IndicatorState& state = core_.Indicator(i);
+        indicators_[static_cast<std::size_t>(i)]->Show(state.position, state.upper, state.lower, state.color);
+    });
+    connect(&core_, &MeterClient::crcIndicatorChanged, CRCFailedInicator_, &QProgressBar::setValue);
+    connect(&core_, &MeterClient::channelLabelChanged, lblChannelName_, &QLabel::setText);
     ShowOptionalColumns(core_.OptionalColumnsShown());
 
     startSize_ = size();
@@ -102,6 +110,104 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
     RestoreTimer_->setSingleShot(true);
     connect(RestoreTimer_, &QTimer::timeout, this, &QWidget::showMaximized);
     RestoreTimer_->start();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayoutTables();
+}
+
+namespace {
+
+// Widths truncated to whole pixels; what they leave of `total`, less one pixel, goes to column 0.
+void SetColumnWidths(QTableView* view, const std::vector<int>& columns, double share, int total) {
+    int used = 0;
+    for (int c : columns) {
+        const int w = static_cast<int>(total * share);
+        view->setColumnWidth(c, w);
+        used += w;
+    }
+    if (total - used > 1) view->setColumnWidth(columns.front(), view->columnWidth(columns.front()) + total - used - 1);
+}
+
+// `rows` rows (the header counted as row 0) share `total`; the pixels left over, less one, go one
+// by one to rows 0, 1, 2, ...
+void SetRowHeights(QTableView* view, int rows, int total) {
+    const int each = std::max(1, total / rows);
+    int extra = std::max(0, total - each * rows - 1);
+    const auto height = [&] { return each + (extra-- > 0 ? 1 : 0); };
+    view->horizontalHeader()->setFixedHeight(height());
+    for (int r = 0; r + 1 < rows; ++r) view->setRowHeight(r, height());
+}
+
+}  // namespace
+
+void TMainForm::LayoutTables() {
+    if (!SmallTableInfo_ || !SystemSvodGrid_ || !ChannelFullGrid_) return;
+    const bool brief = core_.TablesShortChecked();
+    const std::vector<int> briefColumns{0, 1, 2, 3, 4, 6};
+    const std::vector<int> allColumns{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const int rows = kChannelCount + 1;
+
+    // Detailed table and channel grid: the shown columns share the width.
+    for (QTableView* view : {SystemSvodGrid_, ChannelFullGrid_}) {
+        int w = view->width() - 3;
+        if (view == ChannelFullGrid_) w -= 20;
+        if (brief) {
+            SetColumnWidths(view, briefColumns, 1.0 / 6, w);
+        } else {
+            SetColumnWidths(view, allColumns, 0.1, w);
+        }
+    }
+    SetRowHeights(SystemSvodGrid_, rows, SystemSvodGrid_->height() - 3 - 18);
+
+    // Short table: the name column a little wider than the other six.
+    const int w = SmallTableInfo_->width() - 3;
+    SmallTableInfo_->setColumnWidth(0, static_cast<int>(w * 0.16));
+    int used = SmallTableInfo_->columnWidth(0);
+    for (int c = 1; c < kShortColumns; ++c) {
+        SmallTableInfo_->setColumnWidth(c, static_cast<int>(w * 0.14));
+        used += SmallTableInfo_->columnWidth(c);
+    }
+    if (w - used > 1) SmallTableInfo_->setColumnWidth(6, SmallTableInfo_->columnWidth(6) + w - used - 1);
+    SetRowHeights(SmallTableInfo_, rows, SmallTableInfo_->height() - 3);
+
+    // The largest font (from 15 points) in which every text of every column fits, one point less
+    // to spare; never under 6 points, whatever the width.
+    constexpr int kLargest = 15, kSmallest = 6;
+    int size = kLargest;
+    QFont font = SmallTableInfo_->font();
+    QAbstractItemModel* model = SmallTableInfo_->model();
+    for (int c = 0; c < kShortColumns; ++c) {
+        const int room = SmallTableInfo_->columnWidth(c) - 5;
+        for (;;) {
+            font.setPointSize(size);
+            const QFontMetrics metrics(font);
+            bool fits = metrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) <= room;
+            for (int r = 0; fits && r < model->rowCount(); ++r) {
+                fits = metrics.horizontalAdvance(model->index(r, c).data().toString()) <= room;
+            }
+            if (fits || size <= kSmallest) break;
+            --size;
+        }
+    }
+    size = std::max(kSmallest, size - 1);
+    shortFontSize_ = size;
+    font.setPointSize(size);
+    SmallTableInfo_->setFont(font);
+    SmallTableInfo_->horizontalHeader()->setFont(font);
+
+    // Indicators grow and move with the window's change of size since the last layout.
+    const int dw = (width() - startSize_.width()) / 10;
+    const int dh = (height() - startSize_.height()) / 3;
+    for (int i = 0; i < kChannelCount; ++i) {
+        IndicatorGroup* group = indicators_[static_cast<std::size_t>(i)];
+        group->hide();
+        const int k = i % 10, row = i / 10;
+        group->setGeometry(group->x() + k * dw, group->y() + row * dh, group->width() + dw, group->height() + dh);
+    }
+    startSize_ = this->size();
+    for (IndicatorGroup* group : indicators_) group->show();
 }
 
 QAction* TMainForm::Item(const QString& name) const { return findChild<QAction*>(name); }
@@ -148,7 +254,8 @@ void TMainForm::BuildMenu() {
     });
     showView();
     AddItem(settings, QStringLiteral("MMArchiveSettings"), QStringLiteral("Архив"));
-    AddItem(settings, QStringLiteral("MMRSMonitor"), QStringLiteral("Мониторинг линии связи"));
+    connect(AddItem(settings, QStringLiteral("MMRSMonitor"), QStringLiteral("Мониторинг линии связи")), &QAction::triggered,
+            this, [this] { ShowWindow(linkMonitor_); });
     AddSeparator(settings, QStringLiteral("N12"));
     connect(AddItem(settings, QStringLiteral("MMEventMonitorShow"), QStringLiteral("События")), &QAction::triggered, this,
             [this] { ShowWindow(eventsMonitor_); });
@@ -296,6 +403,8 @@ QWidget* TMainForm::BuildChannelPage() {
     cbChannelSwitch_->setModel(core_.ChannelSwitch());
     cbChannelSwitch_->setCurrentIndex(0);
     cbChannelSwitch_->setMinimumWidth(200);
+    cbChannelSwitch_->setMaxVisibleItems(30);
+    connect(cbChannelSwitch_, &QComboBox::activated, &core_, &MeterClient::cbChannelSwitchChange);
     lblChannelName_ = new QLabel(core_.ChannelLabel(), page);
     lblChannelName_->setObjectName(QStringLiteral("lblChannelName"));
     QFont bold = lblChannelName_->font();
@@ -313,6 +422,8 @@ QWidget* TMainForm::BuildChannelPage() {
         button->setText(QString::fromUtf8(text));
         tools->addWidget(button);
     }
+    connect(findChild<QToolButton*>(QStringLiteral("btnChannelCurrent")), &QToolButton::clicked, this,
+            [this] { core_.cbChannelSwitchChange(cbChannelSwitch_->currentIndex()); });
     tools->addSpacing(12);
     tools->addWidget(lblChannelName_);
     tools->addWidget(lbl3DOT_);
@@ -374,6 +485,10 @@ QWidget* TMainForm::BuildTrendsPage() {
     layout->addWidget(chart, 1);
     return page;
 }
+
+void TMainForm::ShowBytesReceived(qint64 total) { panels_[16]->setText(QString::number(total)); }
+
+void TMainForm::ShowReceiveIndicator(int value) { TCPIPBar_->setValue(value); }
 
 void TMainForm::SetWindows(QWidget* about, QWidget* eventsMonitor, QWidget* usersCreate, QWidget* editUser, QWidget* help,
                            QWidget* banner) {

@@ -47,9 +47,19 @@ public:
 
     // The window's size at start (startWidth, startHeight): the reference of the indicator layout.
     QSize StartSize() const { return startSize_; }
+    // Column widths, row heights and the short table's font for the grids' sizes; the
+    // indicators follow the window's change of size.
+    void LayoutTables();
+    // The short table's font size that lets every text of each column fit (never under 6).
+    int ShortTableFontSize() const { return shortFontSize_; }
+    void SetLinkMonitor(QWidget* monitor) { linkMonitor_ = monitor; }
+    // Status panel 16 and the receive indicator of panel 12.
+    void ShowBytesReceived(qint64 total);
+    void ShowReceiveIndicator(int value);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildMenu();
@@ -95,6 +105,8 @@ private:
     QWidget* editUser_ = nullptr;
     QWidget* help_ = nullptr;
     QWidget* banner_ = nullptr;
+    QWidget* linkMonitor_ = nullptr;
+    int shortFontSize_ = 15;
 };
 
 }  // namespace qv8t::meterview

@@ -72,7 +72,9 @@ TEST_F(ClientTest, ProvisionRefusals) {
         const Outcome run = Provisioning(c.options, c.password + QLatin1Char('\n'));
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.error))) << run.err.toStdString();
-        if (c.password.size() >= 4) EXPECT_FALSE(run.err.contains(c.password));
+        if (c.password.size() >= 4) {
+            EXPECT_FALSE(run.err.contains(c.password));
+        }
         EXPECT_FALSE(QFile::exists(settings->FilePath()));
         EXPECT_FALSE(QFile::exists(users->FilePath()));
     }

@@ -170,7 +170,9 @@ TEST_F(ClientTest, ShutdownPaths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.closeWindow << c.loggedIn << c.answer);
         StartWithMonitor();
-        if (c.loggedIn) ASSERT_TRUE(client->btnEnterClick(QStringLiteral("oper"), QStringLiteral("12345")));
+        if (c.loggedIn) {
+            ASSERT_TRUE(client->btnEnterClick(QStringLiteral("oper"), QStringLiteral("12345")));
+        }
         connection.open = true;
         connection.closes = 0;
         prompt.Clear();

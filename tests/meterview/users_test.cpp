@@ -20,7 +20,9 @@ TEST(Password, StoredFormRoundTripsAndHidesTheText) {
             const QByteArray stored = ScramblePassword(password, static_cast<quint8>(salt));
             EXPECT_EQ(stored.size(), password.size() + 2);
             EXPECT_EQ(UnscramblePassword(stored), password);
-            if (password.size() >= 3) EXPECT_FALSE(stored.contains(common::ToCp1251(password.left(3))));
+            if (password.size() >= 3) {
+                EXPECT_FALSE(stored.contains(common::ToCp1251(password.left(3))));
+            }
         }
     }
     // Equal passwords under different salts differ; repeated characters do not repeat.
@@ -81,7 +83,9 @@ TEST_F(ClientTest, LoginSteps) {
         EXPECT_EQ(prompt.Shown(), QStringList{QString::fromUtf8(c.box)});
         EXPECT_EQ(prompt.boxes[0].icon, Icon::None);
         EXPECT_EQ(client->Events().Document()->blockCount(), lines + (c.event ? 1 : 0));
-        if (c.event) EXPECT_TRUE(lastEvent().endsWith(QStringLiteral(":     ") + QString::fromUtf8(c.event)));
+        if (c.event) {
+            EXPECT_TRUE(lastEvent().endsWith(QStringLiteral(":     ") + QString::fromUtf8(c.event)));
+        }
         EXPECT_EQ(client->LoggedInUser(), -1);
         EXPECT_EQ(client->Caption(), caption);
     }
@@ -226,7 +230,9 @@ TEST_F(ClientTest, EditAndDeleteRules) {
         EXPECT_EQ(table.Delete(c.id, c.id == 0 ? QStringLiteral("chief") : QStringLiteral("second")), c.deleted);
         EXPECT_EQ(prompt.Shown(), c.shown);
         EXPECT_EQ(prompt.boxes[0].icon, c.id == 0 ? Icon::Warning : Icon::Question);
-        if (prompt.boxes.size() > 1) EXPECT_EQ(prompt.boxes[1].icon, Icon::Information);
+        if (prompt.boxes.size() > 1) {
+            EXPECT_EQ(prompt.boxes[1].icon, Icon::Information);
+        }
     }
     EXPECT_FALSE(table.Exists(2));
     EXPECT_TRUE(table.Exists(0));

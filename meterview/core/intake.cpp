@@ -1,0 +1,336 @@
+// The stream intake, the tables and the indicators: the main window's handling of what the
+// server relays (frames, measurement messages, silent channels).
+#include <QLocale>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "meterclient.h"
+#include "qv8t/common/numbers.h"
+#include "qv8t/common/text1251.h"
+#include "qv8t/protocol/measurement.h"
+
+namespace qv8t::meterview {
+
+using common::FormatGeneral;
+using common::GridModel;
+using protocol::ByteView;
+using protocol::MeasurementView;
+
+namespace {
+
+const QString kNoData = QStringLiteral("нет данных");
+const QString kDashes = QStringLiteral("---");
+const QColor kBlack(0, 0, 0);
+
+constexpr std::size_t kMinimumMessage = 12;  // the name rule needs 10 bytes before the LRC
+constexpr std::size_t kDayByte = 65, kMonthByte = 66, kYearByte = 67;
+
+QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+void AppendLine(QTextDocument* document, const QString& line) {
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void MeterClient::FeedBytes(const QByteArray& block) {
+    // Each block is scanned once; a message is handled completely before the next byte.
+    for (const char c : block) {
+        if (auto text = assembler_.PushChar(c)) ProcessFrame(*text);
+    }
+    assembler_.EndBlock();
+}
+
+void MeterClient::ProcessFrame(const std::string& text) {
+    // Only even runs of 0-9 and A-F decode; anything else is dropped without a sign.
+    if (!protocol::IsStrictHexText(text)) return;
+    const protocol::DecodedFrame frame = protocol::DecodeFrame(text);
+    ByteView message(frame.bytes.data(), frame.n);
+    if (monitorReceiving_) {
+        // Listed before the checksum is tested: a corrupted frame shows what arrived.
+        QString line = QStringLiteral("RX: [3A] [");
+        line.reserve(16 + 3 * static_cast<int>(frame.n));
+        for (std::uint8_t b : message) line += QLatin1Char(' ') + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        line += QStringLiteral(" ] [0D][0A]");
+        AppendLine(dataRS_, line);
+    }
+    if (!frame.intact) {
+        crcIndicator_ = 10;
+        emit crcIndicatorChanged(crcIndicator_);
+        CRCFailedTimer_->start();
+        return;
+    }
+    if (protocol::ByteAt(message, 1) != protocol::kCodeMeasurement) return;
+    HandleMeasurement(message);
+}
+
+void MeterClient::CRCFailedTimerTimer() {
+    CRCFailedTimer_->stop();
+    crcIndicator_ = 0;
+    emit crcIndicatorChanged(crcIndicator_);
+}
+
+void MeterClient::HandleMeasurement(ByteView message) {
+    const std::size_t n = message.size();
+    const int i = protocol::ByteAt(message, 4);
+    // Nothing of a channel that does not exist, or of a message too short to carry its name.
+    if (i >= kChannelCount || n < kMinimumMessage) return;
+
+    noDataCountdown_[static_cast<std::size_t>(i)] = noDataReload_[static_cast<std::size_t>(i)];
+    QByteArray nameBytes(reinterpret_cast<const char*>(message.data() + n - 11), 10);
+    const qsizetype zero = nameBytes.indexOf('\0');
+    if (zero >= 0) nameBytes.truncate(zero);
+    const QString name = common::FromCp1251(nameBytes);
+    ChannelRecord& channel = channels_[static_cast<std::size_t>(i)];
+    if (channel.name != name) {
+        channel.name = name;
+        channelSwitch_.setData(channelSwitch_.index(i), QStringLiteral("Канал %1: ").arg(i + 1) + name);
+    }
+    if (i == selectedChannel_) SetChannelLabel(i);
+    if (sink_) sink_->SetSeriesTitle(i, name);
+
+    const int state = protocol::ByteAt(message, 3);
+    if (state == protocol::kStateValid) {
+        WriteDetailedRow(i, message);
+        WriteShortRow(i, message);
+    } else {
+        ShowState(i, state);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+void MeterClient::WriteDetailedRow(int i, ByteView message) {
+    const MeasurementView m(message);
+    GridModel& d = svodGrid_;
+    d.SetText(i, 1, TwoDigits(protocol::ByteAt(message, 64)) + QLatin1Char(':') + TwoDigits(protocol::ByteAt(message, 63)) +
+                        QLatin1Char(':') + TwoDigits(protocol::ByteAt(message, 62)));
+    d.SetText(i, 0, Channel(i).name);
+    d.SetText(i, 2, QString::number(m.SensorAddress()));
+    const std::uint8_t type = m.QuantityType();
+    d.SetText(i, 3, type == protocol::kQuantityMoisture ? FormatGeneral(m.MainValue() * 0.01, 6) : kDashes);
+    d.SetText(i, 4, type == protocol::kQuantityDensity ? FormatGeneral(m.MainValue() * 0.1, 5) : kDashes);
+    d.SetText(i, 5, FormatGeneral(m.T1() * 0.1, 5));
+    d.SetText(i, 6, FormatGeneral(m.T2() * 0.1, 5));
+    d.SetText(i, 7, QString::number(m.Period1()));
+    d.SetText(i, 8, FormatGeneral(m.CS1() * 0.1, 5));
+    d.SetText(i, 9, FormatGeneral(m.CS2() * 0.1, 5));
+
+    const int day = protocol::ByteAt(message, kDayByte);
+    if (sink_) {
+        sink_->AddChannelPageRow(i, day, d);
+        sink_->AppendArchiveRow(i, day, protocol::ByteAt(message, kMonthByte), protocol::ByteAt(message, kYearByte), d);
+    }
+    if (type == protocol::kQuantityMoisture) {
+        // Read back with the locale that wrote it; a cell that still does not read as a number
+        // greys the indicator and nothing else is lost.
+        const auto moisture = [&]() -> std::optional<double> {
+            try {
+                return common::StrToFloat(d.Text(i, 3));
+            } catch (const common::ConversionError&) {
+                return std::nullopt;
+            }
+        }();
+        if (moisture) {
+            FreshIndicator(i, *moisture, d.Text(i, 6));
+        } else {
+            GreyIndicator(i, kDashes);
+        }
+    } else {
+        GreyIndicator(i, kDashes);
+    }
+    if (sink_) sink_->AddTrendPoint(i, day, currentDay_, d);
+}
+
+void MeterClient::WriteShortRow(int i, ByteView message) {
+    const MeasurementView m(message);
+    GridModel& s = smallTable_;
+    const GridModel& d = svodGrid_;
+    s.SetText(i, kShortName, Channel(i).name);
+    s.SetCell(i, kShortState, QStringLiteral("Получены данные"), kBlack);
+    s.SetStyle(i, kShortState, GridModel::kRegular);
+    s.SetPicture(i, kShortState, QImage());
+    s.SetText(i, kShortTime, d.Text(i, 1));
+    const std::uint8_t type = m.QuantityType();
+    s.SetText(i, kShortMoisture, type == protocol::kQuantityMoisture ? d.Text(i, 3) : kDashes);
+    s.SetText(i, kShortDensity, type == protocol::kQuantityDensity ? d.Text(i, 4) : kDashes);
+    s.SetText(i, kShortTemperature, d.Text(i, 6));
+    s.SetText(i, kShortAlarm, QStringLiteral("-"));
+    // The last flag that is set wins; with none the cell keeps its colour.
+    const std::uint8_t flags = m.LimitFlags();
+    const struct {
+        std::uint8_t bit;
+        const char* text;
+        QColor color;
+    } limits[] = {{protocol::kLimitMin, "Минимум", kMinimumGreen},
+                  {protocol::kLimitMax, "Максимум", kMaximumViolet},
+                  {protocol::kLimitAlarmMax, "Авар. максимум", kAlarmRed},
+                  {protocol::kLimitSteam, "Пар", kAlarmRed}};
+    for (const auto& limit : limits) {
+        if (flags & limit.bit) s.SetCell(i, kShortAlarm, QString::fromUtf8(limit.text), limit.color);
+    }
+    // The flag marks the channel that reported last.
+    if (flagRow_ >= 0 && flagRow_ != i) s.SetPicture(flagRow_, kShortTime, QImage());
+    s.SetPicture(i, kShortTime, FlagIcon());
+    flagRow_ = i;
+}
+
+void MeterClient::ShowState(int i, int code) {
+    GridModel& s = smallTable_;
+    GridModel& d = svodGrid_;
+    const QString status = s.Text(i, kShortState);
+    switch (code) {
+    case protocol::kStateWaitingSensor:
+        if (status == QStringLiteral("Идут измерения")) return;
+        s.SetCell(i, kShortState, QStringLiteral("Идут измерения"), kBlack);
+        s.SetStyle(i, kShortState, GridModel::kRegular);
+        s.SetPicture(i, kShortState, imgSandClock());
+        break;
+    case protocol::kStateNoSignal:
+        if (status == QStringLiteral("Нет сигнала")) return;
+        GreyIndicator(i, QStringLiteral("Нет сигнала"));
+        s.SetPicture(i, kShortState, QImage());
+        s.SetPicture(i, kShortMoisture, QImage());
+        s.SetCell(i, kShortState, QStringLiteral("Нет сигнала"), kAlarmRed);
+        s.SetStyle(i, kShortState, GridModel::kRegular);
+        for (int c = kShortMoisture; c <= kShortAlarm; ++c) s.SetText(i, c, QStringLiteral("-"));
+        s.SetText(i, kShortTime, d.Text(i, 1));
+        for (int c = 1; c <= 9; ++c) d.SetText(i, c, QStringLiteral("-"));
+        d.SetText(i, 2, QStringLiteral("Нет сигнала"));
+        break;
+    case protocol::kStateNotPolled:
+        if (status == QStringLiteral("не подключен")) return;
+        GreyIndicator(i, QStringLiteral("Не подключен"));
+        s.SetPicture(i, kShortState, QImage());
+        s.SetPicture(i, kShortMoisture, QImage());
+        s.SetCell(i, kShortState, QStringLiteral("не подключен"), kScrollBarColor);
+        s.SetStyle(i, kShortState, GridModel::kItalic);
+        for (int c = 1; c <= 8; ++c) d.SetText(i, c, QStringLiteral("-"));
+        d.SetText(i, 2, QStringLiteral("не подключен"));
+        break;
+    default:
+        break;
+    }
+    s.SetText(i, kShortName, Channel(i).name);
+}
+
+void MeterClient::NoDataChannelTimerTimer() {
+    for (int i = 0; i < kChannelCount; ++i) {
+        int& left = noDataCountdown_[static_cast<std::size_t>(i)];
+        if (left > 0) {
+            --left;
+            continue;
+        }
+        left = noDataReload_[static_cast<std::size_t>(i)];
+        GridModel& s = smallTable_;
+        if (s.Text(i, kShortState) == kNoData) continue;
+        GreyIndicator(i, QStringLiteral("Нет данных"));
+        s.SetCell(i, kShortState, kNoData, kScrollBarColor);
+        for (int c : {kShortTime, kShortMoisture, kShortState}) s.SetPicture(i, c, QImage());
+        if (flagRow_ == i) flagRow_ = -1;
+        s.SetStyle(i, kShortState, GridModel::kItalic);
+        for (int c = kShortName; c < kShortState; ++c) s.SetText(i, c, QString());
+        for (int c = 1; c <= kDetailedColumns - 2; ++c) svodGrid_.SetText(i, c, QString());
+        svodGrid_.SetText(i, 2, kNoData);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indicators
+
+void MeterClient::SetIndicator(int i, const IndicatorState& state) {
+    indicators_[static_cast<std::size_t>(i)] = state;
+    emit indicatorChanged(i);
+}
+
+void MeterClient::FreshIndicator(int i, double moisture, const QString& temperatureText) {
+    IndicatorState state;
+    state.color = kBlack;
+    state.lower = FormatGeneral(moisture, 4) + QLatin1Char('%');
+    state.upper = temperatureText + QStringLiteral(" Град С");
+    state.position = static_cast<int>(moisture);
+    SetIndicator(i, state);
+}
+
+void MeterClient::GreyIndicator(int i, const QString& text) {
+    IndicatorState state;
+    state.color = kIndicatorSilver;
+    state.upper = text;
+    state.position = 0;
+    SetIndicator(i, state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel page and link monitor
+
+void MeterClient::SetChannelLabel(int i) {
+    channelLabel_ = QStringLiteral("Текущие данные по каналу №%1: ").arg(i + 1) + Channel(i).name;
+    emit channelLabelChanged(channelLabel_);
+}
+
+void MeterClient::cbChannelSwitchChange(int i) {
+    if (i < 0 || i >= kChannelCount) return;
+    selectedChannel_ = i;
+    channelGrid_.Clear();
+    if (sink_) sink_->LoadTodayToChannelPage(i);
+    channelPageFromFile_ = false;
+    SetChannelLabel(i);
+}
+
+void MeterClient::RSDataRecivClick() {
+    monitorReceiving_ = !monitorReceiving_;
+    emit monitorReceivingChanged(monitorReceiving_);
+}
+
+void MeterClient::ClearButtonClick() { dataRS_->clear(); }
+
+void MeterClient::LinkMonitorClosed() {
+    monitorReceiving_ = false;
+    emit monitorReceivingChanged(false);
+}
+
+// The two pictures of the short table, drawn once.
+QImage MeterClient::FlagIcon() {
+    static const QImage flag = [] {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setPen(QPen(QColor(64, 64, 64), 2));
+        p.drawLine(3, 1, 3, 15);
+        p.fillRect(QRect(4, 2, 10, 7), QColor(220, 0, 0));
+        return image;
+    }();
+    return flag;
+}
+
+QImage MeterClient::imgSandClock() {
+    static const QImage clock = [] {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(90, 60, 20), 1.5));
+        p.drawLine(3, 1, 13, 1);
+        p.drawLine(3, 15, 13, 15);
+        const QPointF glass[] = {{4, 2}, {12, 2}, {8.5, 8}, {12, 14}, {4, 14}, {7.5, 8}};
+        p.setBrush(QColor(255, 240, 200));
+        p.drawPolygon(glass, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(210, 160, 40));
+        const QPointF sand[] = {{5.5, 13.5}, {10.5, 13.5}, {8, 10}};
+        p.drawPolygon(sand, 3);
+        return image;
+    }();
+    return clock;
+}
+
+}  // namespace qv8t::meterview
