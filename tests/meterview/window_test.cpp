@@ -221,6 +221,56 @@ TEST_F(ClientTest, EventMonitorAndItsBoxes) {
     EXPECT_FALSE(monitor.isVisible());
 }
 
+TEST_F(ClientTest, TableLayoutShareAndFontBound) {
+    Provision();
+    ASSERT_TRUE(settings->Write(schema::kRoot, schema::kTablesView, schema::kTablesShort));
+    ASSERT_FALSE(StartClient());
+    TMainForm window(*client);
+    window.resize(1200, 800);
+    window.MainPageControl()->setCurrentIndex(0);
+    TypeLogin(window, QStringLiteral("admin"), QStringLiteral("secret"));
+    window.show();
+    window.Item(QStringLiteral("MMFullTableVisible"))->trigger();
+    QApplication::processEvents();
+    window.LayoutTables();
+    auto* detailed = window.findChild<QTableView*>(QStringLiteral("SystemSvodGrid"));
+    // "Сокращенная": the six shown columns share the width; column 0 takes what is left over.
+    const int share = (detailed->width() - 3) / 6;
+    for (int c : {1, 2, 3, 4, 6}) EXPECT_EQ(detailed->columnWidth(c), share) << c;
+    EXPECT_GE(detailed->columnWidth(0), share);
+    EXPECT_LE(detailed->columnWidth(0), share + 6);
+    const int fitted = window.ShortTableFontSize();
+    EXPECT_GE(fitted, 6);
+    EXPECT_LE(fitted, 14);
+    // A text that fits no width ends the fitting at 6 points, not in an endless loop.
+    client->SmallTableInfo()->SetText(3, kShortName, QString(400, QLatin1Char('W')));
+    window.LayoutTables();
+    EXPECT_EQ(window.ShortTableFontSize(), 6);
+    // The indicators grow with the window.
+    const int before = window.Indicator(0)->width();
+    window.resize(window.width() + 100, window.height());  // laid out again on the resize
+    EXPECT_EQ(window.Indicator(0)->width(), before + 10);
+    EXPECT_EQ(window.Indicator(9)->x() - window.Indicator(8)->x(), window.Indicator(1)->x() - window.Indicator(0)->x());
+}
+
+TEST_F(ClientTest, LinkMonitorWindow) {
+    Provision();
+    ASSERT_FALSE(StartClient());
+    QWidget main;
+    TDataRSForm monitor(*client, &main);
+    EXPECT_EQ(monitor.windowTitle(), QStringLiteral("Принятые данные"));
+    EXPECT_TRUE(monitor.windowFlags() & Qt::WindowStaysOnTopHint);
+    monitor.show();
+    EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Начать прием"));
+    monitor.RSDataReciv()->click();
+    EXPECT_TRUE(client->MonitorReceiving());
+    EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Остановить прием"));
+    monitor.close();
+    EXPECT_FALSE(client->MonitorReceiving());
+    monitor.show();
+    EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Начать прием"));
+}
+
 TEST(SmallWindows, AboutBannerAndHelp) {
     TAboutBox about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
