@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -37,6 +38,7 @@ bool ModalAllowed() {
 
 struct Windows {
     TMainForm* main;
+    QWidget* linkMonitor;
     QWidget* eventsMonitor;
     QWidget* usersCreate;
     QWidget* editUser;
@@ -44,10 +46,12 @@ struct Windows {
     QWidget* help;
 };
 
-// `--screenshot DIR`: the login box once the window is up; then, once somebody has logged in
-// through the window, each page and each dialog as a picture, and the program ends. Used to look
-// at the windows without a desktop.
-void ScheduleScreenshots(const Windows& w, const QString& dir) {
+// `--screenshot DIR [--screenshot-delay MS]`: the login box once the window is up; then, once
+// somebody has logged in through the window, the window is given the whole screen and, after the
+// delay (with the link monitor receiving for its second half), each page, the link monitor and
+// each dialog are saved as pictures, and the program ends. Used to look at the windows without a
+// desktop.
+void ScheduleScreenshots(const Windows& w, const QString& dir, int delayMs) {
     QDir().mkpath(dir);
     const auto save = [dir](QWidget* widget, const QString& name) {
         QApplication::processEvents();
@@ -55,10 +59,17 @@ void ScheduleScreenshots(const Windows& w, const QString& dir) {
     };
     QTimer::singleShot(1500, w.main, [w, save] { save(w.main, QStringLiteral("login")); });
     auto* poll = new QTimer(w.main);
-    QObject::connect(poll, &QTimer::timeout, w.main, [w, save, poll] {
+    QObject::connect(poll, &QTimer::timeout, w.main, [w, save, poll, delayMs] {
         if (w.main->Core().LoggedInUser() < 0) return;
         poll->stop();
-        QTimer::singleShot(1500, w.main, [w, save] {
+        if (const QScreen* screen = w.main->screen()) w.main->setGeometry(screen->availableGeometry());
+        QTimer::singleShot(delayMs / 2, w.main, [w] {
+            w.linkMonitor->show();
+            if (!w.main->Core().MonitorReceiving()) w.main->Core().RSDataRecivClick();
+        });
+        QTimer::singleShot(delayMs, w.main, [w, save] {
+            save(w.linkMonitor, QStringLiteral("linkmonitor"));
+            w.linkMonitor->hide();
             QTabWidget* pages = w.main->MainPageControl();
             for (int i = 0; i < pages->count(); ++i) {
                 pages->setCurrentIndex(i);
@@ -100,9 +111,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window ends the program itself
 
     QString screenshotDir;
+    int screenshotDelay = 1500;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--screenshot")) screenshotDir = args[i + 1];
+        if (args[i] == QLatin1String("--screenshot-delay")) screenshotDelay = args[i + 1].toInt();
     }
 
     qv8t::common::SettingsStore settings(schema::kRootKey);
@@ -142,7 +155,8 @@ int main(int argc, char** argv) {
     window.show();
 
     if (!screenshotDir.isEmpty()) {
-        ScheduleScreenshots({&window, &eventsMonitor, &usersCreate, &editUser, &about, &help}, screenshotDir);
+        ScheduleScreenshots({&window, &linkMonitor, &eventsMonitor, &usersCreate, &editUser, &about, &help}, screenshotDir,
+                            screenshotDelay);
     }
     return app.exec();
 }

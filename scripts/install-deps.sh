@@ -9,7 +9,7 @@ PACKAGES=(
   libqcustomplot-dev
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
   fonts-dejavu-core
   socat procps
   clang libclang-rt-dev

@@ -1,6 +1,7 @@
 // The stream intake, the tables and the indicators: the main window's handling of what the
 // server relays (frames, measurement messages, silent channels).
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,6 +11,10 @@
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/text1251.h"
 #include "qv8t/protocol/measurement.h"
+
+// One line per accepted measurement ("QT_LOGGING_RULES=qv8t.intake.debug=true"), for watching a
+// running client from outside.
+Q_LOGGING_CATEGORY(lcIntake, "qv8t.intake", QtWarningMsg)
 
 namespace qv8t::meterview {
 
@@ -103,6 +108,11 @@ void MeterClient::HandleMeasurement(ByteView message) {
         WriteShortRow(i, message);
     } else {
         ShowState(i, state);
+    }
+    if (lcIntake().isDebugEnabled()) {
+        QStringList row;
+        for (int c = 0; c < kShortColumns; ++c) row << smallTable_.Text(i, c);
+        qCDebug(lcIntake).noquote() << QStringLiteral("channel %1:").arg(i + 1) << row.join(QLatin1Char('|'));
     }
 }
 

@@ -96,6 +96,8 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
     connect(&core_, &MeterClient::optionalColumnsChanged, this, &TMainForm::ShowOptionalColumns);
     connect(&core_, &MeterClient::shutdownBannerRequested, this, &TMainForm::ShowBanner);
     connect(&core_, &MeterClient::layoutRequested, this, &TMainForm::LayoutTables);
+    // A grid on a page that was not shown has no size of its own yet: laid out when it shows.
+    connect(MainPageControl_, &QTabWidget::currentChanged, this, &TMainForm::LayoutTables);
     connect(&core_, &MeterClient::indicatorChanged, this, [this](int i) {
         const IndicatorState& state = core_.Indicator(i);
         indicators_[static_cast<std::size_t>(i)]->Show(state.position, state.upper, state.lower, state.color);
@@ -226,8 +228,14 @@ void TMainForm::BuildMenu() {
         tables->addAction(a);
     }
     shortTable->setChecked(true);
-    connect(shortTable, &QAction::triggered, this, [this] { systemTables_->setCurrentWidget(SmallTableInfo_); });
-    connect(fullTable, &QAction::triggered, this, [this] { systemTables_->setCurrentWidget(SystemSvodGrid_); });
+    connect(shortTable, &QAction::triggered, this, [this] {
+        systemTables_->setCurrentWidget(SmallTableInfo_);
+        LayoutTables();
+    });
+    connect(fullTable, &QAction::triggered, this, [this] {
+        systemTables_->setCurrentWidget(SystemSvodGrid_);
+        LayoutTables();
+    });
     AddSeparator(system, QStringLiteral("N3"));
     connect(AddItem(system, QStringLiteral("MMExit"), QStringLiteral("Выход")), &QAction::triggered, this,
             &TMainForm::MMExitClick);

@@ -1,0 +1,104 @@
+// The display client's intake: relayed frames as pollsrv sends them, fed through the frame
+// assembler, the decoding and checks, both tables (with the models' change notifications, the
+// number formatting and a view attached to each) and the indicators. The archive and chart are
+// not attached. Reports frames per second.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTableView>
+
+#include "meterclient.h"
+#include "provision.h"
+#include "qv8t/common/clock.h"
+#include "qv8t/common/prompt.h"
+#include "qv8t/common/settingsstore.h"
+#include "qv8t/common/text1251.h"
+#include "qv8t/protocol/frame.h"
+
+namespace {
+
+using namespace qv8t;
+
+class SilentPrompt : public common::Prompt {
+public:
+    void Information(const QString&) override {}
+    void Error(const QString&) override {}
+    bool Question(const QString&) override { return true; }
+    void ErrorOnce(const QString&) override {}
+};
+
+// One second of a full system: 30 channels, each a moisture measurement with its own values.
+QByteArray OneRound(int round) {
+    QByteArray stream;
+    for (int i = 0; i < meterview::kChannelCount; ++i) {
+        protocol::Bytes b(78, 0);
+        b[0] = 255;
+        b[1] = 52;
+        b[2] = 7;
+        b[4] = static_cast<std::uint8_t>(i);
+        const int main = 1000 + (round * 37 + i * 101) % 3000;
+        b[24] = static_cast<std::uint8_t>(main >> 8);
+        b[25] = static_cast<std::uint8_t>(main & 0xFF);
+        b[35] = static_cast<std::uint8_t>(200 + i);
+        b[47] = static_cast<std::uint8_t>(round);
+        b[58] = 0x41;
+        b[62] = static_cast<std::uint8_t>(round % 60);
+        b[63] = 10;
+        b[64] = 12;
+        b[65] = 15;
+        b[66] = 3;
+        b[67] = 24;
+        const QByteArray name = common::ToCp1251(QStringLiteral("Канал %1").arg(i + 1)).leftJustified(10, ' ');
+        for (int k = 0; k < 10; ++k) b[68 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(name[k]);
+        const std::string frame = protocol::EncodeFrame(b);
+        stream.append(frame.data(), static_cast<qsizetype>(frame.size()));
+    }
+    return stream;
+}
+
+void BM_Intake(benchmark::State& state) {
+    QTemporaryDir dir;
+    common::SettingsStore settings(meterview::schema::kRootKey, dir.path());
+    common::SettingsStore users(meterview::schema::kUsersRootKey, dir.path());
+    meterview::FirstConfiguration config = meterview::FirstConfiguration::Defaults();
+    config.archivePath = dir.filePath(QStringLiteral("archive"));
+    config.adminLogin = QStringLiteral("admin");
+    config.adminPassword = QStringLiteral("secret");
+    meterview::WriteConfiguration(settings, users, config);
+    SilentPrompt prompt;
+    common::SystemClock clock;
+    meterview::MeterClient client(settings, users, prompt, clock);
+    if (client.Start()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    QTableView shortView, detailedView;  // the views take every change notification
+    shortView.setModel(client.SmallTableInfo());
+    detailedView.setModel(client.SystemSvodGrid());
+    std::vector<QByteArray> rounds;
+    for (int r = 0; r < 60; ++r) rounds.push_back(OneRound(r));
+    // TCP hands the stream over in reads of about this size.
+    const qsizetype kRead = static_cast<qsizetype>(state.range(0));
+    std::size_t r = 0;
+    for (auto _ : state) {
+        const QByteArray& stream = rounds[r++ % rounds.size()];
+        for (qsizetype at = 0; at < stream.size(); at += kRead) client.FeedBytes(stream.mid(at, kRead));
+    }
+    state.SetItemsProcessed(state.iterations() * meterview::kChannelCount);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations() * meterview::kChannelCount),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Intake)->Arg(1460)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,164 @@
+// The real programs: unitsim plays a unit, pollsrv polls it and relays, meterview (provisioned,
+// logged in by typing into its window on a virtual display) shows the values; pollsrv stopped and
+// started again. Needs Xvfb and xdotool; bounded in time.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "qv8t/common/text1251.h"
+#include "support/eventloop.h"
+#include "support/programs.h"
+
+namespace {
+
+using qv8t::test::PollsrvProcess;
+using qv8t::test::RunUntil;
+using qv8t::test::UnitsimProcess;
+
+// A virtual display of its own, ended with the object.
+class VirtualDisplay {
+public:
+    bool Start() {
+        for (int n = 90 + static_cast<int>(QCoreApplication::applicationPid() % 100); n < 400; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                continue;
+            }
+            name_ = QStringLiteral(":%1").arg(n);
+            xvfb_.start(QStringLiteral("Xvfb"), {name_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!xvfb_.waitForStarted(5000)) return false;
+            return RunUntil([n] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5000);
+        }
+        return false;
+    }
+    ~VirtualDisplay() {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(3000)) xvfb_.kill();
+    }
+    QString Name() const { return name_; }
+
+    // xdotool on this display; its standard output.
+    QString Xdotool(const QStringList& args) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name_);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    QProcess xvfb_;
+    QString name_;
+};
+
+QString EventsLog(const QString& archive) {
+    QFile f(archive + QStringLiteral("/Events.log"));
+    return f.open(QIODevice::ReadOnly) ? qv8t::common::FromCp1251(f.readAll()) : QString();
+}
+
+TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "Xvfb and xdotool are needed";
+    }
+    QTemporaryDir portDir, serverConfig, clientConfig, archive;
+    ASSERT_TRUE(portDir.isValid() && serverConfig.isValid() && clientConfig.isValid() && archive.isValid());
+    const quint16 port = qv8t::test::FreePort();
+
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--line"), QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("11,channels=0")}))
+        << sim.Log().toStdString();
+    const QString provisioned = PollsrvProcess::Provision(serverConfig.path(), port,
+                                                          {QStringLiteral("1;Сушилка;Терминал1;По запросу;11;0;5")},
+                                                          {QStringLiteral("1;COM1")});
+    ASSERT_TRUE(provisioned.isEmpty()) << provisioned.toStdString();
+    auto server = std::make_unique<PollsrvProcess>();
+    server->Start(serverConfig.path(), portDir.path());
+
+    QProcess provision;
+    provision.start(QStringLiteral(METERVIEW_PATH), {QStringLiteral("--provision"), QStringLiteral("--config-dir"), clientConfig.path(),
+                                                     QStringLiteral("--archive"), archive.path(), QStringLiteral("--port"),
+                                                     QString::number(port), QStringLiteral("--admin"), QStringLiteral("chief")});
+    provision.write("secret1\n");
+    provision.closeWriteChannel();
+    ASSERT_TRUE(provision.waitForFinished(15000));
+    ASSERT_EQ(provision.exitCode(), 0) << provision.readAllStandardError().toStdString();
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start());
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.Name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QV8T_CONFIG_DIR"), clientConfig.path());
+    env.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.intake.debug=true"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral(METERVIEW_PATH), {});
+    ASSERT_TRUE(client.waitForStarted(5000));
+    QByteArray out;
+    const auto read = [&] { out += client.readAllStandardError(); };
+
+    // Type the login into the window, as a user does.
+    QString window;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            window = display.Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                                      QStringLiteral("meterview")})
+                         .section(QLatin1Char('\n'), 0, 0);
+            return !window.isEmpty();
+        },
+        20000));
+    qv8t::test::Pause(500);
+    display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    display.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("chief")});
+    display.Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    display.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("secret1")});
+    display.Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const auto caption = [&] { return display.Xdotool({QStringLiteral("getwindowname"), window}); };
+
+    // The unit's values in the short table within seconds of the login.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            read();
+            return QString::fromUtf8(out).contains(QStringLiteral("channel 1: Сушилка   |"));
+        },
+        20000))
+        << out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("|Получены данные")));
+    EXPECT_TRUE(caption().endsWith(QStringLiteral("(Установлено соединение с сервером 127.0.0.1)")));
+    EXPECT_TRUE(EventsLog(archive.path()).contains(QStringLiteral("Авторизован пользователь chief")));
+
+    // pollsrv goes: the lost connection is logged and the caption searches again.
+    server.reset();
+    ASSERT_TRUE(RunUntil([&] { return EventsLog(archive.path()).contains(QStringLiteral("Потеряно соединение с сервером.")); }, 10000));
+    EXPECT_TRUE(RunUntil([&] { return caption().endsWith(QStringLiteral("  (Поиск сервера...)")); }, 5000));
+
+    // ... and comes back: values flow again after a reconnect.
+    server = std::make_unique<PollsrvProcess>();
+    server->Start(serverConfig.path(), portDir.path());
+    read();
+    out.clear();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            read();
+            return QString::fromUtf8(out).contains(QStringLiteral("channel 1: Сушилка   |"));
+        },
+        30000))
+        << EventsLog(archive.path()).toStdString();
+    EXPECT_GE(EventsLog(archive.path()).count(QStringLiteral("Установлено соединение с сервером 127.0.0.1")), 2);
+
+    client.terminate();
+    if (!client.waitForFinished(5000)) client.kill();
+}
+
+}  // namespace
