@@ -8,7 +8,11 @@
 #include <cstdio>
 
 #include "core/configurator.h"
+#include "core/constbo.h"
 #include "core/schema.h"
+#include "core/sensorconst.h"
+#include "core/settingsfile.h"
+#include "core/settingstransfer.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
@@ -16,8 +20,10 @@
 #include "qv8t/widgets/translations.h"
 #include "ui/taddressforms.h"
 #include "ui/tcommportform.h"
+#include "ui/tconstboform.h"
 #include "ui/tfrmprogressbar.h"
 #include "ui/tmainform.h"
+#include "ui/tsensorconstform.h"
 
 namespace {
 
@@ -74,6 +80,10 @@ int main(int argc, char** argv) {
     qv8t::common::SystemClock clock;
     qv8t::widgets::QtPrompt prompt(kCaption);
     Configurator core(store, *line, prompt, clock, DefaultDataDir());
+    SettingsFile settingsFile(core.ServiceFolder(), prompt);
+    SettingsTransfer transfer(core.Engine(), settingsFile, core.TransferProgress(), [&core] { return core.AnswerWait(); });
+    ConstBO constBO(core.Engine(), settingsFile);
+    SensorConst sensorConst(core.Engine(), settingsFile);
 
     // The windows in the order the program has always created them; the main window's creation
     // reads the settings, and a time-out that is not a number ends the program.
@@ -86,17 +96,25 @@ int main(int argc, char** argv) {
     TSetAdrBOForm adrBO(core, &window);
     TChangeAdrBOForm changeAdrBO(core, &window);
     TCOMMPortForm commPort(core, &window);
+    TConstBOForm constBOForm(constBO, &window);
     TfrmProgressBar progress(core.TransferProgress(), &window);
+    TSensorConstForm sensorConstForm(sensorConst, &window);
 
     window.ShowFrom(QStringLiteral("MMTerminal"), &commPort);
     window.ShowFrom(QStringLiteral("MMAdrBO"), &adrBO);
     window.ShowFrom(QStringLiteral("MMChangeAdrBO"), &changeAdrBO);
     QObject::connect(&core, &Configurator::terminalDialogRequested, &commPort, &QWidget::show);
+    window.Bind(QStringLiteral("MMConnstBO"), [&constBOForm] { constBOForm.Open(); });
+    window.Bind(QStringLiteral("MMConstSens"), [&sensorConstForm] { sensorConstForm.Open(); });
+    window.Bind(QStringLiteral("mmReadAllSettings"), [&transfer] { transfer.mmReadAllSettingsClick(); });
+    window.Bind(QStringLiteral("mmWriteAllSettings"), [&transfer] { transfer.mmWriteAllSettingsClick(); });
+    window.Bind(QStringLiteral("mmSignaturesAllSettings"), [&transfer] { transfer.mmSignaturesAllSettingsClick(); });
+    window.BindTransfer(transfer);
 
     window.show();
     window.StartTimers();
     if (!screenshotDir.isEmpty()) {
-        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress}, core, screenshotDir, screenshotDelay);
+        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress, &constBOForm, &sensorConstForm}, core, screenshotDir, screenshotDelay);
     }
     return app.exec();
 }

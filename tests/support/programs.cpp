@@ -35,6 +35,11 @@ const QByteArray& UnitsimProcess::Log() {
     return log_;
 }
 
+void UnitsimProcess::Command(const QByteArray& line) {
+    process_.write(line + '\n');
+    process_.waitForBytesWritten(1000);
+}
+
 PollsrvProcess::PollsrvProcess() : env_(QProcessEnvironment::systemEnvironment()) {
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env_.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));

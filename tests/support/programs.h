@@ -23,6 +23,8 @@ public:
 
     // All it has written to standard error so far (with --verbose, its frame log).
     const QByteArray& Log();
+    // One command on its standard input ("fault COM1/101 silence").
+    void Command(const QByteArray& line);
 
 private:
     QProcess process_;

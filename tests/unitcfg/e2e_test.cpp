@@ -4,7 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <QFile>
+#include <QTimer>
+
 #include "configurator.h"
+#include "settingsfile.h"
+#include "settingstransfer.h"
 #include "fakes.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
@@ -157,6 +162,79 @@ TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
     cfg->mmCMD50GetStatusBOClick();
     EXPECT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 3000));
     EXPECT_EQ(prompt.information, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
+    const QString simImage = dataDir.filePath(QStringLiteral("unit225.bin"));
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--line"),
+                                           QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("225,image=") + simImage}))
+        << sim.Log().toStdString();
+    ASSERT_TRUE(cfg->OpenPort(QStringLiteral("COM1")));
+    cfg->SetAdrBOOk(QStringLiteral("225"));
+    SettingsFile file(cfg->ServiceFolder(), prompt);
+    SettingsTransfer transfer(cfg->Engine(), file, cfg->TransferProgress(), [this] { return cfg->AnswerWait(); });
+    prompt.answerYes = true;
+
+    // Read all: our file is the simulator's image.
+    transfer.mmReadAllSettingsClick();
+    ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
+    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    const QString ours = file.FilePath(225);
+    ASSERT_EQ(Bytes(ours).size(), 12544);
+    EXPECT_EQ(Bytes(ours), Bytes(simImage));
+
+    // One constant changed in the file, written all: the simulator's image follows.
+    ASSERT_TRUE(file.WriteBlock(225, 11392 + 2 * 128 + 5, protocol::Bytes{0x12, 0x34}));
+    prompt.Clear();
+    transfer.mmWriteAllSettingsClick();
+    ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
+    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_TRUE(RunUntil([&] { return Bytes(simImage) == Bytes(ours); }, 3000));
+
+    // The signature compares with the file.
+    prompt.Clear();
+    transfer.mmSignaturesAllSettingsClick();
+    ASSERT_TRUE(RunUntil([&] { return prompt.Count() > 0; }, 3000));
+    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    ASSERT_TRUE(file.WriteBlock(225, 100, protocol::Bytes{0xA5}));
+    prompt.Clear();
+    transfer.mmSignaturesAllSettingsClick();
+    ASSERT_TRUE(RunUntil([&] { return prompt.Count() > 0; }, 3000));
+    EXPECT_EQ(prompt.errorsOnce, QStringList{kSignatureDiffers});
+    EXPECT_FALSE(transfer.Busy());
+}
+
+TEST_F(EndToEnd, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
+    // Paced at 9600 baud: a block answer takes about 0.3 s, so the silence comes half-way.
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--line"), QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("225")}))
+        << sim.Log().toStdString();
+    ASSERT_TRUE(cfg->TerminalDialogOk({QStringLiteral("COM1"), QStringLiteral("1"), QStringLiteral("60")}));
+    cfg->SetAdrBOOk(QStringLiteral("225"));
+    SettingsFile file(cfg->ServiceFolder(), prompt);
+    SettingsTransfer transfer(cfg->Engine(), file, cfg->TransferProgress(), [this] { return cfg->AnswerWait(); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &transfer, &SettingsTransfer::TimerTransferWatchTimer);
+    watch.start(1000);
+    prompt.answerYes = true;
+
+    transfer.mmReadAllSettingsClick();
+    ASSERT_TRUE(RunUntil([&] { return cfg->TransferProgress().Position() >= 3; }, 5000))
+        << prompt.errors.join(QLatin1Char('|')).toStdString();
+    sim.Command("fault COM1/225 silence");
+    ASSERT_TRUE(RunUntil([&] { return !prompt.errors.isEmpty(); }, 6000));
+    EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("ЖТР не отвечает. Чтение настроек прервано: передано блоков ")));
+    EXPECT_FALSE(cfg->TransferProgress().Visible());
+    EXPECT_FALSE(transfer.Busy());
+    EXPECT_FALSE(QFile::exists(file.FilePath(225)));  // nothing saved of a partial read
 }
 
 }  // namespace

@@ -232,10 +232,9 @@ TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
         }
         EXPECT_TRUE(cfg->TransferProgress().Visible());
         EXPECT_EQ(cfg->TransferProgress().Position(), 40);
-        transfer->TimerTransferWatchTimer();
-        transfer->TimerTransferWatchTimer();
+        for (int tick = 0; tick < 3; ++tick) transfer->TimerTransferWatchTimer();
         EXPECT_TRUE(transfer->Busy());
-        transfer->TimerTransferWatchTimer();
+        transfer->TimerTransferWatchTimer();  // three whole seconds without an answer
         EXPECT_FALSE(transfer->Busy());
         EXPECT_FALSE(cfg->TransferProgress().Visible());
         ASSERT_EQ(prompt.errors.size(), 1);

@@ -135,7 +135,8 @@ void SettingsTransfer::ImageSignature(p::ByteView message) {
 
 void SettingsTransfer::TimerTransferWatchTimer() {
     if (mode_ == Mode::None) return;
-    if (++silentSeconds_ < std::max(1, answerWait_())) return;
+    // Whole seconds of silence are counted: the tick after an answer may come at once.
+    if (silentSeconds_++ < std::max(1, answerWait_())) return;
     const Mode mode = mode_;
     Stop();  // a partly read image is not saved
     if (mode == Mode::Signature) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "core/configurator.h"
+#include "core/settingstransfer.h"
 
 namespace qv8t::unitcfg {
 
@@ -61,7 +62,8 @@ TMainForm::TMainForm(Configurator& core, QWidget* parent)
       QerryTimer_(MakeTimer(this, QStringLiteral("QerryTimer"), kQerryTimerMs, false)),
       TimerSendCMD52_(MakeTimer(this, QStringLiteral("TimerSendCMD52"), kSendCmd52Ms, true)),
       CheckRSConnectOnStartProg_(MakeTimer(this, QStringLiteral("CheckRSConnectOnStartProg"), kCheckPortOnStartMs, true)),
-      RestoreTimer_(MakeTimer(this, QStringLiteral("RestoreTimer"), kRestoreMs, true)) {
+      RestoreTimer_(MakeTimer(this, QStringLiteral("RestoreTimer"), kRestoreMs, true)),
+      TimerTransferWatch_(MakeTimer(this, QStringLiteral("TimerTransferWatch"), 1000, false)) {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QApplication::applicationName());
     setMinimumSize(800, 600);
@@ -118,6 +120,24 @@ void TMainForm::ShowFrom(const QString& name, QWidget* dialog) {
         dialog->show();
         dialog->raise();
         dialog->activateWindow();
+    });
+}
+
+void TMainForm::Bind(const QString& name, std::function<void()> action) {
+    QAction* item = MenuItem(name);
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, this, [action = std::move(action)] { action(); });
+}
+
+void TMainForm::BindTransfer(SettingsTransfer& transfer) {
+    connect(TimerTransferWatch_, &QTimer::timeout, &transfer, &SettingsTransfer::TimerTransferWatchTimer);
+    TimerTransferWatch_->start();
+    connect(&transfer, &SettingsTransfer::busyChanged, this, [](bool busy) {
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
     });
 }
 

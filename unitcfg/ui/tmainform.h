@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -15,6 +16,7 @@ class QTimer;
 namespace qv8t::unitcfg {
 
 class Configurator;
+class SettingsTransfer;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -25,6 +27,10 @@ public:
     QAction* MenuItem(const QString& name) const;
     // Shows `dialog` from the menu item `name` (the item is enabled once its dialog exists).
     void ShowFrom(const QString& name, QWidget* dialog);
+    // Enables the menu item `name` and runs `action` when it is chosen.
+    void Bind(const QString& name, std::function<void()> action);
+    // The whole-unit transfers: their watch timer and the busy cursor.
+    void BindTransfer(SettingsTransfer& transfer);
     QTabWidget* PageControl() const { return pages_; }
 
     // CheckRSConnectOnStartProg and RestoreTimer, one-shot after start.
@@ -48,6 +54,7 @@ private:
     QTimer* TimerSendCMD52_;
     QTimer* CheckRSConnectOnStartProg_;
     QTimer* RestoreTimer_;
+    QTimer* TimerTransferWatch_;
 };
 
 }  // namespace qv8t::unitcfg
