@@ -8,13 +8,13 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 
 #include "core/meterclient.h"
 #include "core/provision.h"
 #include "core/serverlink.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/settingsstore.h"
+#include "qv8t/widgets/programstart.h"
 #include "qv8t/widgets/qtprompt.h"
 #include "qv8t/widgets/translations.h"
 #include "ui/dialogs.h"
@@ -23,18 +23,8 @@
 namespace {
 
 using namespace qv8t::meterview;
-
-bool HasArgument(int argc, char** argv, const char* name) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return true;
-    }
-    return false;
-}
-
-// Scripts and tests run without anyone to close a box: the message goes to stderr only.
-bool ModalAllowed() {
-    return QGuiApplication::platformName() != QLatin1String("offscreen") && qEnvironmentVariable("QV8T_NO_MODAL") != QLatin1String("1");
-}
+using qv8t::widgets::HasArgument;
+using qv8t::widgets::ModalAllowed;
 
 struct Windows {
     TMainForm* main;

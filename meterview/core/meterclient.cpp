@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "qv8t/common/clock.h"
+#include "timers.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/settingsstore.h"
@@ -29,12 +30,6 @@ QStringList DetailedHeaders() {
             QStringLiteral("СS2")};
 }
 
-QTimer* MakeTimer(QObject* parent, const char* name, int interval) {
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QLatin1String(name));
-    timer->setInterval(interval);
-    return timer;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "qv8t/common/clock.h"
+#include "timers.h"
 #include "qv8t/common/prompt.h"
 
 namespace qv8t::meterview {
@@ -12,13 +13,6 @@ namespace {
 
 const QString kRetryIn5 = QStringLiteral("Повтоная попытка соединения будет выполнена через 5сек.");
 const QString kWaitNew = QStringLiteral("Ожидание нового подключения (5сек).");
-
-QTimer* MakeTimer(QObject* parent, const char* name, int interval) {
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QLatin1String(name));
-    timer->setInterval(interval);
-    return timer;
-}
 
 }  // namespace
 

@@ -41,7 +41,12 @@ protected:
         seen_ = doc->blockCount();
         return out;
     }
-    bool Listen(QTcpServer& server, quint16 port) { return server.listen(QHostAddress::LocalHost, port); }
+    // A server on a free loopback port, and the link aimed at it.
+    bool Serve(QTcpServer& server) {
+        const quint16 port = qv8t::test::FreePort();
+        Target(port);
+        return server.listen(QHostAddress::LocalHost, port);
+    }
 
     std::unique_ptr<ServerLink> link;
     int seen_ = 0;
@@ -64,9 +69,7 @@ TEST_F(LinkTest, RefusedServerIsRetriedEveryFiveSeconds) {
 
 TEST_F(LinkTest, SilentServerIsDroppedAfterThirtySecondsAndRetried) {
     QTcpServer server;
-    const quint16 port = qv8t::test::FreePort();
-    ASSERT_TRUE(Listen(server, port));
-    Target(port);
+    ASSERT_TRUE(Serve(server));
     link->Open();
     ASSERT_TRUE(RunUntil([&] { return link->TimerNoTCPData()->isActive(); }, 5000));
     EXPECT_EQ(NewEvents(), (QStringList{kConnecting, QStringLiteral("Установлено соединение с сервером 127.0.0.1")}));
@@ -88,9 +91,7 @@ TEST_F(LinkTest, SilentServerIsDroppedAfterThirtySecondsAndRetried) {
 
 TEST_F(LinkTest, ServerClosingIsALostConnectionAndBytesCountOn) {
     QTcpServer server;
-    const quint16 port = qv8t::test::FreePort();
-    ASSERT_TRUE(Listen(server, port));
-    Target(port);
+    ASSERT_TRUE(Serve(server));
     qint64 shown = 0;
     QObject::connect(link.get(), &ServerLink::bytesReceivedChanged, [&](qint64 total) { shown = total; });
     const QByteArray frame = Frame(Measurement{});
@@ -130,9 +131,7 @@ TEST_F(LinkTest, ServerClosingIsALostConnectionAndBytesCountOn) {
 
 TEST_F(LinkTest, AttemptPendingForTenSecondsIsTimedOut) {
     QTcpServer server;
-    const quint16 port = qv8t::test::FreePort();
-    ASSERT_TRUE(Listen(server, port));
-    Target(port);
+    ASSERT_TRUE(Serve(server));
     link->Open();  // the event loop has not run: the attempt is still under way
     ASSERT_EQ(link->Socket().state(), QAbstractSocket::ConnectingState);
     EXPECT_TRUE(link->ConnectTimeLimit()->isActive());
@@ -165,9 +164,7 @@ TEST_F(LinkTest, OtherErrorsStopTheRetriesAndAreShownOnce) {
 
 TEST_F(LinkTest, ShutdownCloseWritesNothing) {
     QTcpServer server;
-    const quint16 port = qv8t::test::FreePort();
-    ASSERT_TRUE(Listen(server, port));
-    Target(port);
+    ASSERT_TRUE(Serve(server));
     link->Open();
     ASSERT_TRUE(RunUntil([&] { return link->TimerNoTCPData()->isActive(); }, 5000));
     NewEvents();
