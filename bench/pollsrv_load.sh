@@ -17,18 +17,9 @@ for program in "$UNITSIM" "$POLLSRV"; do
   [ -x "$program" ] || { echo "pollsrv_load: $program is not built" >&2; exit 2; }
 done
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/qv8t-load.XXXXXX")"
-export QV8T_CONFIG_DIR="$WORK/config" QV8T_PORT_DIR="$WORK/ports" QT_QPA_PLATFORM=offscreen QV8T_NO_MODAL=1
-mkdir -p "$QV8T_CONFIG_DIR" "$QV8T_PORT_DIR"
-
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap finish EXIT
+. bench/lib.sh
+bench_setup load
+export QV8T_NO_MODAL=1
 
 units=()
 rows=()
@@ -41,13 +32,7 @@ for t in $(seq 1 10); do
   done
 done
 
-"$UNITSIM" "${units[@]}" >"$WORK/unitsim.out" 2>"$WORK/unitsim.log" </dev/null &
-pids+=("$!")
-for _ in $(seq 100); do
-  grep -q '^ready' "$WORK/unitsim.out" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^ready' "$WORK/unitsim.out" || { cat "$WORK/unitsim.log" >&2; exit 1; }
+bench_unitsim "$UNITSIM" "${units[@]}"
 
 port=$(( 20000 + RANDOM % 20000 ))
 "$POLLSRV" --provision --config-dir "$QV8T_CONFIG_DIR" --port "$port" "${rows[@]}" "${terminals[@]}" >/dev/null
@@ -64,7 +49,7 @@ for _ in $(seq 100); do
 done
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$server/stat"; }
+cpu_ticks() { bench_cpu_ticks "$server"; }
 status_kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$server/status"; }
 
 sleep "$WARMUP"

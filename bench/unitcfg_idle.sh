@@ -16,26 +16,9 @@ for program in "$UNITSIM" "$UNITCFG"; do
   [ -x "$program" ] || { echo "unitcfg_idle: $program is not built" >&2; exit 2; }
 done
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/qv8t-idle.XXXXXX")"
-export QV8T_CONFIG_DIR="$WORK/config" QV8T_PORT_DIR="$WORK/ports" QV8T_DATA_DIR="$WORK/data" QT_QPA_PLATFORM=offscreen
-mkdir -p "$QV8T_CONFIG_DIR" "$QV8T_PORT_DIR"
-
-pids=()
-finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap finish EXIT
-
-"$UNITSIM" --line COM1 --unit 101 >"$WORK/unitsim.out" 2>"$WORK/unitsim.log" </dev/null &
-pids+=("$!")
-for _ in $(seq 100); do
-  grep -q '^ready' "$WORK/unitsim.out" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^ready' "$WORK/unitsim.out" || { cat "$WORK/unitsim.log" >&2; exit 1; }
+. bench/lib.sh
+bench_setup idle
+bench_unitsim "$UNITSIM" --line COM1 --unit 101
 
 printf '[General]\nCurrCOMM=COM1\nAdrBO=101\nWaitAnsewer=60\nMainTableClearTimeOut=60\n' >"$QV8T_CONFIG_DIR/ZuzodoDI8D_e004.ini"
 "$UNITCFG" >"$WORK/unitcfg.log" 2>&1 </dev/null &
@@ -43,7 +26,7 @@ cfg=$!
 pids+=("$cfg")
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$cfg/stat"; }
+cpu_ticks() { bench_cpu_ticks "$cfg"; }
 
 sleep "$WARMUP"  # the port is opened 1 s after start
 [ -e "$QV8T_PORT_DIR/COM1" ] && fuser "$(readlink -f "$QV8T_PORT_DIR/COM1")" >/dev/null 2>&1 \

@@ -13,6 +13,12 @@
 #include "sensorconst.h"
 #include "settingsfile.h"
 #include "settingstransfer.h"
+#include "ui/tconstboform.h"
+#include "ui/tsensorconstform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 
 namespace qv8t::unitcfg::test {
 namespace {
@@ -393,6 +399,33 @@ TEST_F(SettingsTest, SensorConstantsWriteReadAndSignature) {
     prompt.Clear();
     line.Arrive(Frame({101, 55, 2, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
     EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+}
+
+// ---- The two dialogs bound to their logic ---------------------------------------------------
+
+TEST_F(SettingsTest, DialogsBindTheirLogic) {
+    StartOnCom1(QStringLiteral("101"));
+    prompt.answerYes = true;
+    TConstBOForm common(*constBO);
+    common.Open();
+    common.findChild<QCheckBox*>(QStringLiteral("ChkUseCalendar"))->setChecked(true);
+    common.findChild<QPushButton*>(QStringLiteral("btnWriteCommonSettings"))->click();
+    const auto written = Requests(line.TakeWritten());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0][1], 65);
+    EXPECT_EQ(written[0][2], 0x04);
+    B answer{101, 66, 0x01};
+    answer.resize(22, 0);
+    line.Arrive(Frame(answer));
+    EXPECT_TRUE(common.findChild<QCheckBox*>(QStringLiteral("ActiveReg"))->isChecked());
+    EXPECT_FALSE(common.findChild<QCheckBox*>(QStringLiteral("ChkUseCalendar"))->isChecked());
+
+    TSensorConstForm sensors(*sensor);
+    sensors.Open();
+    sensors.findChild<QComboBox*>(QStringLiteral("cbChannelSelector"))->setCurrentIndex(5);
+    EXPECT_EQ(sensor->Channel(), 5);
+    sensors.findChild<QPushButton*>(QStringLiteral("btnReadConst"))->click();
+    EXPECT_EQ(line.TakeWritten(), Frame({101, 54, 5}));
 }
 
 }  // namespace

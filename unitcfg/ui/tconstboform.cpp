@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "buttonrow.h"
 #include "core/constbo.h"
 
 namespace qv8t::unitcfg {
@@ -30,21 +31,10 @@ TConstBOForm::TConstBOForm(ConstBO& core, QWidget* parent)
         connect(box, &QCheckBox::toggled, this, &TConstBOForm::ToCore);
     }
     auto* buttons = new QHBoxLayout;
-    const struct {
-        const char* text;
-        const char* name;
-        void (ConstBO::*click)();
-    } actions[] = {
-        {"Записать", "btnWriteCommonSettings", &ConstBO::btnWriteCommonSettingsClick},
-        {"Прочитать", "btnReadCommonSettings", &ConstBO::btnReadCommonSettingsClick},
-        {"Сигнатура", "btnCheckSignaturesCommonSettings", &ConstBO::btnCheckSignaturesCommonSettingsClick},
-    };
-    for (const auto& a : actions) {
-        auto* button = new QPushButton(QString::fromUtf8(a.text), group);
-        button->setObjectName(QString::fromUtf8(a.name));
-        connect(button, &QPushButton::clicked, &core_, a.click);
-        buttons->addWidget(button);
-    }
+    AddButtons<ConstBO>(buttons, group, core_,
+                        {{"Записать", "btnWriteCommonSettings", &ConstBO::btnWriteCommonSettingsClick},
+                         {"Прочитать", "btnReadCommonSettings", &ConstBO::btnReadCommonSettingsClick},
+                         {"Сигнатура", "btnCheckSignaturesCommonSettings", &ConstBO::btnCheckSignaturesCommonSettingsClick}});
     auto* inner = new QVBoxLayout(group);
     inner->addLayout(boxes);
     inner->addLayout(buttons);

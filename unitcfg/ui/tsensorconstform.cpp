@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "buttonrow.h"
 #include "core/sensorconst.h"
 
 namespace qv8t::unitcfg {
@@ -51,24 +52,11 @@ TSensorConstForm::TSensorConstForm(SensorConst& core, QWidget* parent)
     for (QTableView* view : tables_) view->setColumnWidth(0, captions + 8);
 
     auto* buttons = new QHBoxLayout;
-    const struct {
-        const char* text;
-        const char* name;
-        void (SensorConst::*click)();
-    } actions[] = {
-        {"Запись", "btnWriteConst", &SensorConst::btnWriteConstClick},
-        {"Чтение", "btnReadConst", &SensorConst::btnReadConstClick},
-        {"Сигнатура", "btnCheckSignatures", &SensorConst::btnCheckSignaturesClick},
-    };
-    for (const auto& a : actions) {
-        auto* button = new QPushButton(QString::fromUtf8(a.text), this);
-        button->setObjectName(QString::fromUtf8(a.name));
-        connect(button, &QPushButton::clicked, this, [this, click = a.click] {
-            CommitEdits();
-            (core_.*click)();
-        });
-        buttons->addWidget(button);
-    }
+    AddButtons<SensorConst>(buttons, this, core_,
+                            {{"Запись", "btnWriteConst", &SensorConst::btnWriteConstClick},
+                             {"Чтение", "btnReadConst", &SensorConst::btnReadConstClick},
+                             {"Сигнатура", "btnCheckSignatures", &SensorConst::btnCheckSignaturesClick}},
+                            [this] { CommitEdits(); });
     buttons->addStretch();
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("btnClose"));
