@@ -14,6 +14,7 @@
 #include "core/provision.h"
 #include "core/tcprelay.h"
 #include "qv8t/common/clock.h"
+#include "qv8t/common/descriptors.h"
 #include "qv8t/widgets/qtprompt.h"
 #include "qv8t/widgets/translations.h"
 #include "qv8t/common/serialline.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         return qv8t::pollsrv::RunProvision(QCoreApplication::arguments(), out, err);
     }
 
+    // Every display client holds a descriptor: take all the system allows this process.
+    qv8t::common::RaiseDescriptorLimit();
     QApplication app(argc, argv);
     qv8t::widgets::InstallQtTranslations(app);
     // The application's title; not a display name, which Qt would append to every caption.

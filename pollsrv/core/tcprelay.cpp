@@ -1,8 +1,17 @@
 #include "tcprelay.h"
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
@@ -26,18 +35,33 @@ QString PortRangeMessage(int port) { return QStringLiteral("Port %1 is out of ra
 
 namespace qv8t::pollsrv {
 
+QVariant TcpRelay::ConnectionGrid::data(const QModelIndex& index, int role) const {
+    // "№" is the row's place, so a connection that leaves renumbers nothing; the empty row
+    // shown when there is none has no number.
+    if (index.column() == ColNumber && (role == Qt::DisplayRole || role == Qt::EditRole) &&
+        !Text(index.row(), ColRemoteAddress).isEmpty()) {
+        return QString::number(index.row() + 1);
+    }
+    return GridModel::data(index, role);
+}
+
 using common::lcSettings;
 using common::lcTcp;
 
 TcpRelay::TcpRelay(qv8t::common::SettingsStore* store, qv8t::common::Prompt* prompt, QObject* parent)
-    : QObject(parent), store_(store), prompt_(prompt), server_(new QTcpServer(this)) {
-    connections_.setColumnCount(ColCount);
-    connections_.setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Локальный IP адрес"),
-                                            QStringLiteral("Локальный порт"),
-                                            QStringLiteral("Удаленный IP адрес"),
-                                            QStringLiteral("Удаленный порт")});
-    ListConnections();
+    : QObject(parent),
+      store_(store),
+      prompt_(prompt),
+      server_(new QTcpServer(this)),
+      connections_(1,
+                   {QStringLiteral("№"), QStringLiteral("Локальный IP адрес"), QStringLiteral("Локальный порт"),
+                    QStringLiteral("Удаленный IP адрес"), QStringLiteral("Удаленный порт")},
+                   0) {
     connect(server_, &QTcpServer::newConnection, this, &TcpRelay::ServerSocketClientConnect);
+    connect(server_, &QTcpServer::acceptError, this, &TcpRelay::ServerSocketAcceptError);
+    acceptPause_.setSingleShot(true);
+    acceptPause_.setInterval(kAcceptPauseMs);
+    connect(&acceptPause_, &QTimer::timeout, this, &TcpRelay::ResumeAccepting);
 }
 
 TcpRelay::~TcpRelay() {
@@ -47,12 +71,26 @@ TcpRelay::~TcpRelay() {
 
 bool TcpRelay::Listen(quint16 port) {
     errorString_.clear();
-    if (server_->isListening()) server_->close();
+    CloseListener();
     if (!server_->listen(QHostAddress::Any, port)) {
         errorString_ = server_->errorString();
         return false;
     }
+#ifdef Q_OS_UNIX
+    // Qt takes a full descriptor table (EMFILE) for a passing condition and tries again at once,
+    // for ever: the listening socket stays readable and the loop spins. The relay accepts by
+    // itself instead, so that it can step back.
+    server_->pauseAccepting();
+    acceptNotifier_ = new QSocketNotifier(server_->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, &TcpRelay::AcceptPending);
+#endif
     return true;
+}
+
+void TcpRelay::CloseListener() {
+    acceptPause_.stop();
+    delete std::exchange(acceptNotifier_, nullptr);
+    server_->close();
 }
 
 std::optional<QString> TcpRelay::ListenOn(int port) {
@@ -66,14 +104,14 @@ std::optional<QString> TcpRelay::ListenOn(int port) {
 }
 
 void TcpRelay::Stop() {
-    server_->close();
+    CloseListener();
     const QVector<QTcpSocket*> leaving = std::exchange(clients_, {});
     for (QTcpSocket* socket : leaving) {
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
     }
-    ListConnections();
+    ClearConnections();
 }
 
 bool TcpRelay::IsListening() const { return server_->isListening(); }
@@ -136,27 +174,58 @@ void TcpRelay::SendFrame(const QByteArray& frame) {
 }
 
 void TcpRelay::ServerSocketClientConnect() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
-                                 << "connected";
-        clients_.append(socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocketClientRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this,
-                [this, socket] { ServerSocketClientDisconnect(socket); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, socket] { ServerSocketClientError(socket); });
+    while (QTcpSocket* socket = server_->nextPendingConnection()) AddClient(socket);
+}
+
+void TcpRelay::AcceptPending() {
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const int fd = ::accept4(static_cast<int>(server_->socketDescriptor()), nullptr, nullptr,
+                                 SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) PauseAccepting(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        AddClient(socket);
     }
-    ListConnections();
+#endif
+}
+
+void TcpRelay::AddClient(QTcpSocket* socket) {
+    qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
+                             << "connected";
+    clients_.append(socket);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocketClientRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ServerSocketClientDisconnect(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ServerSocketClientError(socket); });
+    // The grid's empty row serves the first connection.
+    const int row = int(clients_.size()) - 1;
+    if (row > 0) connections_.InsertRow(row);
+    ShowConnection(row, socket);
+    emit connectionsChanged();
 }
 
 void TcpRelay::ServerSocketClientDisconnect(QTcpSocket* socket) {
-    if (clients_.removeOne(socket)) {
-        qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
-                                 << "left";
-        socket->disconnect(this);
-        socket->deleteLater();
-        ListConnections();
+    const int row = int(clients_.indexOf(socket));
+    if (row < 0) return;
+    qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
+                             << "left";
+    clients_.remove(row);
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (clients_.isEmpty()) {
+        connections_.ClearRow(0);
+    } else {
+        connections_.RemoveRow(row);
     }
+    emit connectionsChanged();
 }
 
 void TcpRelay::ServerSocketClientRead(QTcpSocket* socket) {
@@ -172,25 +241,46 @@ void TcpRelay::ServerSocketClientError(QTcpSocket* socket) {
     if (socket->state() == QAbstractSocket::UnconnectedState) ServerSocketClientDisconnect(socket);
 }
 
-void TcpRelay::ListConnections() {
-    const int rows = qMax(1, int(clients_.size()));
-    connections_.setRowCount(rows);
-    for (int row = 0; row < rows; ++row) {
-        QStringList cells(ColCount);
-        if (row < clients_.size()) {
-            const QTcpSocket* socket = clients_[row];
-            cells[ColNumber] = QString::number(row + 1);
-            cells[ColLocalAddress] = AddressText(socket->localAddress());
-            cells[ColLocalPort] = QString::number(socket->localPort());
-            cells[ColRemoteAddress] = AddressText(socket->peerAddress());
-            cells[ColRemotePort] = QString::number(socket->peerPort());
-        }
-        for (int col = 0; col < ColCount; ++col) {
-            auto* item = new QStandardItem(cells[col]);
-            item->setEditable(false);
-            connections_.setItem(row, col, item);
-        }
+void TcpRelay::ServerSocketAcceptError(QAbstractSocket::SocketError error) {
+    Q_UNUSED(error);
+    PauseAccepting(server_->errorString());
+}
+
+void TcpRelay::PauseAccepting(const QString& why) {
+    // Out of descriptors (or the like) the connection stays queued and the listening socket
+    // readable: accepting again at once would spin and starve the relay. Serve the clients
+    // already connected and try again later.
+    ++acceptErrors_;
+    if (acceptPause_.isActive()) return;
+    qCWarning(lcTcp).noquote() << "accepting a connection failed:" << why << "- accepting again in" << kAcceptPauseMs
+                               << "ms";
+    if (acceptNotifier_) {
+        acceptNotifier_->setEnabled(false);
+    } else {
+        server_->pauseAccepting();
     }
+    acceptPause_.start();
+}
+
+void TcpRelay::ResumeAccepting() {
+    acceptPause_.stop();
+    if (acceptNotifier_) {
+        acceptNotifier_->setEnabled(true);
+    } else if (server_->isListening()) {
+        server_->resumeAccepting();
+    }
+}
+
+void TcpRelay::ShowConnection(int row, const QTcpSocket* socket) {
+    connections_.SetText(row, ColLocalAddress, AddressText(socket->localAddress()));
+    connections_.SetText(row, ColLocalPort, QString::number(socket->localPort()));
+    connections_.SetText(row, ColRemoteAddress, AddressText(socket->peerAddress()));
+    connections_.SetText(row, ColRemotePort, QString::number(socket->peerPort()));
+}
+
+void TcpRelay::ClearConnections() {
+    connections_.SetRowCount(1);
+    connections_.ClearRow(0);
     emit connectionsChanged();
 }
 

@@ -3,17 +3,20 @@
 // the list of active connections for the "TCP/IP" tab.
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStandardItemModel>
+#include <QTimer>
 #include <QVector>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "qv8t/common/gridmodel.h"
 #include "relaysink.h"
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 
@@ -71,8 +74,16 @@ public:
     quint64 DroppedFrames() const { return droppedFrames_; }
 
     // The model behind tblCurrentConnections: one row per active connection in connection order,
-    // numbered from 1; a single empty row when there is none.
-    QStandardItemModel* ConnectionsModel() { return &connections_; }
+    // numbered from 1; a single empty row when there is none. A connection that comes or goes
+    // inserts or removes its own row.
+    common::GridModel* ConnectionsModel() { return &connections_; }
+
+    // Accepting a connection failed (ServerSocketAcceptError): accepting is paused for
+    // kAcceptPauseMs while the clients already connected are served, then ResumeAccepting runs.
+    static constexpr int kAcceptPauseMs = 1000;
+    bool AcceptPaused() const { return acceptPause_.isActive(); }
+    void ResumeAccepting();
+    int AcceptErrors() const { return acceptErrors_; }
 
 signals:
     // The bytes one read of a client delivered (ServerSocketClientRead).
@@ -86,13 +97,28 @@ private:
     void ServerSocketClientDisconnect(QTcpSocket* socket);
     void ServerSocketClientRead(QTcpSocket* socket);
     void ServerSocketClientError(QTcpSocket* socket);
-    void ListConnections();
+    void ServerSocketAcceptError(QAbstractSocket::SocketError error);
+    void AcceptPending();
+    void AddClient(QTcpSocket* socket);
+    void PauseAccepting(const QString& why);
+    void CloseListener();
+    void ShowConnection(int row, const QTcpSocket* socket);
+    void ClearConnections();
 
     qv8t::common::SettingsStore* store_;
     qv8t::common::Prompt* prompt_;
     QTcpServer* server_;
     QVector<QTcpSocket*> clients_;  // in connection order
-    QStandardItemModel connections_;
+    class ConnectionGrid : public common::GridModel {
+    public:
+        using GridModel::GridModel;
+        QVariant data(const QModelIndex& index, int role) const override;
+    };
+
+    ConnectionGrid connections_;
+    QSocketNotifier* acceptNotifier_ = nullptr;  // the relay's own accepting (Unix)
+    QTimer acceptPause_;
+    int acceptErrors_ = 0;
     qint64 pendingLimit_ = kDefaultPendingLimit;
     quint64 droppedFrames_ = 0;
     QString errorString_;

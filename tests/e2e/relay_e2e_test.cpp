@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,8 +15,13 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
+
+#include <cstdio>
 
 #include "qv8t/widgets/translations.h"
 #include "qv8t/common/text1251.h"
@@ -116,6 +122,8 @@ public:
         }
         return frames;
     }
+    void Connect(quint16 port) { socket_.connectToHost(QHostAddress::LocalHost, port); }
+    void Close() { socket_.abort(); }
     void Send(const QByteArray& text) {
         socket_.write(text);
         socket_.flush();
@@ -374,4 +382,72 @@ TEST(RelayEndToEnd, PortInUseAbandonsStartUp) {
     EXPECT_EQ(server.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_NE(server.Process().exitCode(), 0);
     EXPECT_TRUE(server.Process().readAllStandardError().contains(second.errorString().toLocal8Bit()));
+}
+
+// Seconds the main thread of a process has been running or ready to run, from /proc: a thread
+// that spins is never waiting for anything, however busy the machine is.
+double RunnableSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> f = stat.readAll().trimmed().split(' ');
+    return (f.value(0).toDouble() + f.value(1).toDouble()) / 1e9;
+}
+
+// pollsrv with 64 descriptors and more clients than it can hold: it does not spin on those it
+// cannot accept, keeps relaying to those it has, and takes the others once some leave.
+TEST(RelayEndToEnd, ClientsBeyondTheDescriptorLimitWaitWithoutSpinningAndAreServedLater) {
+    Dirs dirs;
+    ASSERT_TRUE(dirs.Valid());
+    Simulator sim;
+    ASSERT_TRUE(sim.Start(dirs.ports.path(), {"--unpaced", "--line", "COM1", "--unit", "41,form=direct12,channels=0,active=0.2"}))
+        << sim.Log().toStdString();
+    const quint16 port = FreePort();
+    PollsrvProcess server;
+    ASSERT_EQ(server.Provision(dirs.config.path(), port, {"1;Поток;Терминал1;Активный БО;41;0;5"}, {"1;COM1"}), QString());
+    server.SetDescriptorLimit(64);
+    server.Start(dirs.config.path(), dirs.ports.path());
+    Client first;
+    ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+
+    constexpr int kClients = 90;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        clients.back()->Connect(port);
+    }
+    auto served = [&] {
+        int n = 0;
+        for (auto& c : clients) n += !c->Received().isEmpty();
+        return n;
+    };
+    // Those it can hold get frames within a second or two; the rest wait.
+    RunUntil([&] { return false; }, 3000);
+    const int servedBefore = served();
+    ASSERT_GT(servedBefore, 10);
+    ASSERT_LT(servedBefore, kClients);
+
+    const qint64 pid = server.Process().processId();
+    const double runnableBefore = RunnableSeconds(pid);
+    const QByteArray firstBefore = first.Received();
+    Pause(2000);
+    const double runnable = RunnableSeconds(pid) - runnableBefore;
+    EXPECT_LT(runnable, 1.0) << "seconds running or waiting to run, of 2, while out of descriptors";
+    EXPECT_GT(first.Received().size(), firstBefore.size()) << "a connected client was no longer served";
+
+    // Forty of the served ones leave: every waiting client is taken on and served.
+    int closed = 0;
+    std::vector<Client*> waiting;
+    for (auto& c : clients) {
+        if (c->Received().isEmpty()) {
+            waiting.push_back(c.get());
+        } else if (closed < 40) {
+            c->Close();
+            ++closed;
+        }
+    }
+    ASSERT_EQ(closed, 40);
+    EXPECT_TRUE(RunUntil(
+        [&] { return std::all_of(waiting.begin(), waiting.end(), [](Client* c) { return !c->Received().isEmpty(); }); },
+        10000));
+    EXPECT_EQ(server.Process().state(), QProcess::Running);
 }

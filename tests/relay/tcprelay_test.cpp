@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,6 +100,44 @@ TEST(TcpRelay, ConnectionsGridListsLiveConnectionsInOrder) {
     c.disconnectFromHost();
     ASSERT_TRUE(WaitUntil([&] { return relay.ClientCount() == 0; }));
     EXPECT_EQ(GridRows(grid), emptyGrid);
+}
+
+// Out of descriptors: the connection waiting to be accepted cannot be, and the listening socket
+// stays readable. Accepting pauses (no spinning on it), the connected client is still served,
+// and a second later (the pause timer, run here directly) the waiting client is accepted.
+TEST(TcpRelay, AcceptErrorPausesAcceptingThenResumes) {
+    TcpRelay relay;
+    ASSERT_TRUE(relay.Listen(0));
+    QTcpSocket served;
+    ConnectClient(served, relay);
+
+    rlimit normal{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &normal), 0);
+    QTcpSocket waiting;
+    waiting.connectToHost(QHostAddress::LocalHost, relay.ListeningPort());  // its descriptor exists now
+    // No descriptor is free below the lowest free one: the server's accept will fail.
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit tight = normal;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool failed = WaitUntil([&] { return relay.AcceptErrors() > 0; });
+    qv8t::test::Pause(200);
+    const int errors = relay.AcceptErrors();
+    const bool paused = relay.AcceptPaused();
+    relay.SendFrame(":01FF\r\n");
+    const bool stillServed = WaitUntil([&] { return served.bytesAvailable() == 7; });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &normal), 0);
+
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(stillServed);
+    EXPECT_EQ(relay.ClientCount(), 1);
+
+    relay.ResumeAccepting();
+    EXPECT_FALSE(relay.AcceptPaused());
+    EXPECT_TRUE(WaitUntil([&] { return relay.ClientCount() == 2; }));
 }
 
 TEST(TcpRelay, EveryClientGetsTheSameFramesInOrder) {

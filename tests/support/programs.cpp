@@ -2,6 +2,10 @@
 
 #include "support/eventloop.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace qv8t::test {
 
 namespace {
@@ -64,6 +68,14 @@ void PollsrvProcess::Start(const QString& configDir, const QString& portDir) {
     env_.insert(QStringLiteral("QV8T_CONFIG_DIR"), configDir);
     if (!portDir.isEmpty()) env_.insert(QStringLiteral("QV8T_PORT_DIR"), portDir);
     process_.setProcessEnvironment(env_);
+#ifdef Q_OS_UNIX
+    if (const int limit = descriptorLimit_; limit > 0) {
+        process_.setChildProcessModifier([limit] {
+            const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &r);
+        });
+    }
+#endif
     process_.start(QStringLiteral(POLLSRV_PATH), {});
 }
 

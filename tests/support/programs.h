@@ -47,11 +47,14 @@ public:
 
     // Starts it on the configuration in `configDir`, with its COM links in `portDir` when given.
     void Start(const QString& configDir, const QString& portDir = {});
+    // Starts it able to hold no more than `limit` descriptors (soft and hard limit; Unix).
+    void SetDescriptorLimit(int limit) { descriptorLimit_ = limit; }
     QProcess& Process() { return process_; }
 
 private:
     QProcessEnvironment env_;
     QProcess process_;
+    int descriptorLimit_ = 0;
 };
 
 }  // namespace qv8t::test
