@@ -34,6 +34,8 @@ QStringList DayArchive::DetailedHeaders() {
             QStringLiteral("T2"), QStringLiteral("период 1"), QStringLiteral("СS1"), QStringLiteral("СS2")};
 }
 
+void DayArchive::StartDay() { currentDay_ = clock_.Now().date().day(); }
+
 void DayArchive::SetArchivePath(const QString& path) {
     archivePath_ = path;
     chart_.SetArchivePath(path);
@@ -76,6 +78,12 @@ void DayArchive::AddChannelPageRow(int i, int messageDay, const common::GridMode
     for (int c = 0; c < kColumns; ++c) cells << detailed.Text(i, c);
     grid_.AppendRow(cells);
 }
+
+void DayArchive::AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel& detailed) {
+    chart_.AddTrendPoint(i, messageDay, currentDay, detailed);
+}
+
+void DayArchive::SetSeriesTitle(int i, const QString& name) { chart_.SetSeriesTitle(i, name); }
 
 void DayArchive::LoadTodayToChannelPage(int i) {
     const QDate today = clock_.Now().date();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "measurementsink.h"
+
 namespace qv8t::common {
 class Clock;
 class DayGridModel;
@@ -28,7 +30,8 @@ struct ChannelLabel {
     bool dots = false;  // `lbl3DOT` shown
 };
 
-class DayArchive : public QObject {
+// Also where the intake hands every measurement after the tables (channel page, day file, chart).
+class DayArchive : public QObject, public MeasurementSink {
     Q_OBJECT
 public:
     // The label is at most this wide; a longer text continues as "...".
@@ -41,6 +44,8 @@ public:
     // The 10 columns of the detailed table, the channel grid and the day files.
     static QStringList DetailedHeaders();
 
+    // `currentDay` = the clock's day of the month (the main window's construction).
+    void StartDay();
     void SetArchivePath(const QString& path);
     QString ArchivePath() const { return archivePath_; }
     int CurrentDay() const { return currentDay_; }
@@ -52,13 +57,16 @@ public:
 
     // Channel i's measurement (detailed row i) into the day file of the message's date; `year` is
     // the message's year byte (year - 2000). Empty cells become "-" in the table as in the file.
-    void AppendArchiveRow(int i, int day, int month, int year, common::GridModel& detailed);
+    void AppendArchiveRow(int i, int day, int month, int year, common::GridModel& detailed) override;
     // The channel page's share of a measurement: detailed row i appended to the channel grid when
     // the page shows today's data of channel i and the message is of `currentDay`.
-    void AddChannelPageRow(int i, int messageDay, const common::GridModel& detailed);
+    void AddChannelPageRow(int i, int messageDay, const common::GridModel& detailed) override;
+    // The chart's share, handed on to it.
+    void AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel& detailed) override;
+    void SetSeriesTitle(int i, const QString& name) override;
 
     // Today's file of channel i into the channel grid (the grid stays when there is none).
-    void LoadTodayToChannelPage(int i);
+    void LoadTodayToChannelPage(int i) override;
     // The selected channel's today afresh: selector change, "Текущие данные", start, day change.
     void ShowTodayOnChannelPage();
     // "Из файла" after the user chose a file; `channelPageFromFile` = whether it could be read.

@@ -158,7 +158,7 @@ void MeterClient::WriteDetailedRow(int i, ByteView message) {
     } else {
         GreyIndicator(i, kDashes);
     }
-    if (sink_) sink_->AddTrendPoint(i, day, currentDay_, d);
+    if (sink_) sink_->AddTrendPoint(i, day, CurrentDay(), d);
 }
 
 void MeterClient::WriteShortRow(int i, ByteView message) {
@@ -283,8 +283,7 @@ void MeterClient::GreyIndicator(int i, const QString& text) {
 // Channel page and link monitor
 
 void MeterClient::SetChannelLabel(int i) {
-    channelLabel_ = QStringLiteral("Текущие данные по каналу №%1: ").arg(i + 1) + Channel(i).name;
-    emit channelLabelChanged(channelLabel_);
+    archive_->ShowCurrentLabel(i);
 }
 
 void MeterClient::cbChannelSwitchChange(int i) {
@@ -292,7 +291,7 @@ void MeterClient::cbChannelSwitchChange(int i) {
     selectedChannel_ = i;
     channelGrid_.Clear();
     if (sink_) sink_->LoadTodayToChannelPage(i);
-    channelPageFromFile_ = false;
+    archive_->SetChannelPageFromFile(false);
     SetChannelLabel(i);
 }
 

@@ -23,13 +23,6 @@ QStringList ShortHeaders() {
             QStringLiteral("      Состояние      ")};
 }
 
-QStringList DetailedHeaders() {
-    return {QStringLiteral("Имя канала"), QStringLiteral("Время"),    QStringLiteral("Адрес датчика"),
-            QStringLiteral("Влажность, %"), QStringLiteral("Плотность, кг/м3"), QStringLiteral("T1"),
-            QStringLiteral("T2"),         QStringLiteral("период 1"), QStringLiteral("СS1"),
-            QStringLiteral("СS2")};
-}
-
 
 }  // namespace
 
@@ -42,8 +35,8 @@ MeterClient::MeterClient(common::SettingsStore& settings, common::SettingsStore&
       users_(users, prompt),
       events_(std::make_unique<EventLog>(clock, prompt, [this] { return archivePath_; })),
       smallTable_(kChannelCount, ShortHeaders(), 0),
-      svodGrid_(kChannelCount, DetailedHeaders(), 2),
-      channelGrid_(DetailedHeaders(), 2),
+      svodGrid_(kChannelCount, DayArchive::DetailedHeaders(), 2),
+      channelGrid_(DayArchive::DetailedHeaders(), 2),
       dataRS_(new QTextDocument(this)),
       CRCFailedTimer_(MakeTimer(this, "CRCFailedTimer", 500)),
       StartProgTimer_(MakeTimer(this, "StartProgTimer", 50)),
@@ -57,6 +50,11 @@ MeterClient::MeterClient(common::SettingsStore& settings, common::SettingsStore&
     connect(TimerTcpConnectOnStartProg_, &QTimer::timeout, this, &MeterClient::TimerTcpConnectOnStartProgTimer);
     connect(NoDataChannelTimer_, &QTimer::timeout, this, &MeterClient::NoDataChannelTimerTimer);
     connect(TimerNewDayCheck_, &QTimer::timeout, this, &MeterClient::TimerNewDayCheckTimer);
+    // The archive and the trends chart take every measurement after the tables.
+    trends_ = std::make_unique<TrendChart>(clock_, *this);
+    archive_ = std::make_unique<DayArchive>(clock_, prompt_, *this, *trends_, channelGrid_);
+    sink_ = archive_.get();
+    connect(archive_.get(), &DayArchive::LabelChanged, this, [this] { emit channelLabelChanged(archive_->Label().text); });
 }
 
 MeterClient::~MeterClient() = default;
@@ -77,7 +75,7 @@ std::optional<QString> MeterClient::Start() {
             if (users_.LoadUser(id)) loginList_ << users_.User(id).LogIn;
         }
         // 3. Today's day of month; the day-change check runs from here on.
-        currentDay_ = clock_.Now().date().day();
+        archive_->StartDay();
         TimerNewDayCheck_->start();
         NoDataChannelTimer_->start();
 
@@ -88,12 +86,13 @@ std::optional<QString> MeterClient::Start() {
         // 7. The searching caption; the connection takes port and address when it opens.
         SetCaption(kSearchingCaption);
         // 9.
-        channelPageFromFile_ = false;
-        chartFromArchive_ = false;
+        archive_->SetChannelPageFromFile(false);
+        trends_->SetChartFromArchive(false);
         // 10. The column set; any other text leaves every column shown and nothing checked.
         SetTablesView(ReadSetting(kRoot, kTablesView));
         // 11.
         archivePath_ = ReadSetting(kRoot, kArchivePath);
+        archive_->SetArchivePath(archivePath_);
         // 12. Written back as it was read.
         const int clearTimeOut = common::StrToInt(ReadSetting(kRoot, kMainTableClearTimeOut));
         if (!SetNoDataTimeout(clearTimeOut)) {
@@ -104,6 +103,7 @@ std::optional<QString> MeterClient::Start() {
             axisMax_[static_cast<std::size_t>(k)] = static_cast<float>(common::StrToFloat(ReadSetting(kChart, MaxYControlValue(k))));
         }
         controlValue_ = common::StrToInt(ReadSetting(kChart, kControlValue));
+        trends_->SetControlValue(controlValue_);
     } catch (const common::ConversionError& e) {
         return e.Message();
     }
@@ -115,17 +115,16 @@ std::optional<QString> MeterClient::Start() {
     selectedChannel_ = 0;
     SetChannelLabel(0);
 
-    // 15. The trend day and the channels' visibility (LoadChannelVisibility); the chart itself
-    // takes them when it is built.
-    trendDate_ = clock_.Now();
+    // 15. The channels' visibility (LoadChannelVisibility), then the chart: its day and title,
+    // series titles, axes for the quantity, visibility applied.
     for (int n = 1; n <= kChannelCount; ++n) channels_[static_cast<std::size_t>(n - 1)].visible = ReadSetting(ChannelKey(n), kVisible);
+    const int quantity = controlValue_ >= 0 && controlValue_ < kAxisCount ? controlValue_ : 0;
+    trends_->StartChart(axisMax_[static_cast<std::size_t>(quantity)]);
 
-    // 16. Today's archive into the channel grid and the trend series: the archive part fills this.
+    // 16. Today's archive into the channel grid and into every trend series.
+    archive_->LoadTodayToChannelPage(selectedChannel_);
+    for (int i = 0; i < kChannelCount; ++i) trends_->LoadTodayToSeries(i, controlValue_ + 1);
     return std::nullopt;
-}
-
-QString MeterClient::ChartTitle() const {
-    return QStringLiteral("Тренды за ") + QLocale().toString(trendDate_.date(), QLocale::ShortFormat);
 }
 
 void MeterClient::StoreChannelVisibility() {
@@ -200,9 +199,7 @@ void MeterClient::TimerTcpConnectOnStartProgTimer() {
     if (connection_) connection_->Open();
 }
 
-void MeterClient::TimerNewDayCheckTimer() {
-    // The day change (new chart and channel page at midnight) belongs to the archive part.
-}
+void MeterClient::TimerNewDayCheckTimer() { archive_->TimerNewDayCheck(); }
 
 bool MeterClient::ConfirmShutdown() {
     if (!prompt_.Show({kBoxCaption, QStringLiteral("Завершить работу программы?"), PromptBox::Icon::Information, true})) {

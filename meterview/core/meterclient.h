@@ -16,12 +16,14 @@
 #include <optional>
 
 #include "archivehost.h"
+#include "dayarchive.h"
 #include "eventlog.h"
 #include "measurementsink.h"
 #include "qv8t/protocol/frame.h"
 #include "qv8t/common/daygridmodel.h"
 #include "qv8t/common/gridmodel.h"
 #include "schema.h"
+#include "trendchart.h"
 #include "users.h"
 
 class QTextDocument;
@@ -177,9 +179,9 @@ public:
     QString ArchivePath() const { return archivePath_; }
     int ControlValue() const { return controlValue_; }
     float AxisMax(int k) const { return axisMax_[static_cast<std::size_t>(k)]; }
-    int CurrentDay() const { return currentDay_; }
-    QDateTime TrendDate() const { return trendDate_; }
-    QString ChartTitle() const;
+    int CurrentDay() const { return archive_->CurrentDay(); }
+    QDateTime TrendDate() const { return trends_->TrendDate(); }
+    QString ChartTitle() const { return trends_->Title(); }
     const ChannelRecord& Channel(int i) const { return channels_[static_cast<std::size_t>(i)]; }
 
     // The channel records as the archive and the trends chart see them.
@@ -192,15 +194,19 @@ public:
     void StoreChannelVisibility() override;
     int NoDataCountdown(int i) const { return noDataCountdown_[static_cast<std::size_t>(i)]; }
     int NoDataReload(int i) const { return noDataReload_[static_cast<std::size_t>(i)]; }
-    bool ChannelPageFromFile() const { return channelPageFromFile_; }
-    bool ChartFromArchive() const { return chartFromArchive_; }
+    bool ChannelPageFromFile() const { return archive_->ChannelPageFromFile(); }
+    bool ChartFromArchive() const { return trends_->ChartFromArchive(); }
 
     // The tables of the first page and the channel page, and the channel selector.
     common::GridModel* SmallTableInfo() { return &smallTable_; }
     common::GridModel* SystemSvodGrid() { return &svodGrid_; }
     common::DayGridModel* ChannelFullGrid() { return &channelGrid_; }
     QStringListModel* ChannelSwitch() { return &channelSwitch_; }
-    QString ChannelLabel() const { return channelLabel_; }
+    QString ChannelLabel() const { return archive_->Label().text; }
+
+    // The trends chart and the archive (day files, channel page, day change).
+    TrendChart& Trends() { return *trends_; }
+    DayArchive& Archive() { return *archive_; }
 
 signals:
     void captionChanged(const QString& caption);
@@ -251,17 +257,14 @@ private:
     QString archivePath_;
     std::array<float, kAxisCount> axisMax_{};
     int controlValue_ = 0;
-    int currentDay_ = 0;
-    QDateTime trendDate_;
-    bool channelPageFromFile_ = false;
-    bool chartFromArchive_ = false;
     QString caption_;
 
     common::GridModel smallTable_;
     common::GridModel svodGrid_;
     common::DayGridModel channelGrid_;
     QStringListModel channelSwitch_;
-    QString channelLabel_;
+    std::unique_ptr<TrendChart> trends_;
+    std::unique_ptr<DayArchive> archive_;
 
     MeasurementSink* sink_ = nullptr;
     protocol::FrameAssembler assembler_{kStreamAssembler};

@@ -52,6 +52,26 @@ QColor TrendChart::SeriesColor(int i) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 
+QString TrendChart::DayTitle(const QDateTime& day) {
+    return QStringLiteral("Тренды за ") + QLocale().toString(day.date(), QLocale::ShortFormat);
+}
+
+void TrendChart::StartChart(double axisMax) {
+    trendDate_ = clock_.Now();
+    title_ = DayTitle(trendDate_);
+    for (int i = 0; i < kTrendSeries; ++i) {
+        TrendSeriesState& s = series_[static_cast<std::size_t>(i)];
+        s.name = host_.ChannelName(i);
+        s.title = SeriesTitle(i, s.name);
+        s.markers = false;
+        s.width = kSeriesWidth;
+    }
+    hintSeries_ = -1;
+    SetAxes(0, axisMax);
+    ApplyChannelVisibility();
+    RememberVisibility();
+}
+
 void TrendChart::SetAxes(double minimum, double maximum) {
     struct Quantity {
         const char* title;
@@ -197,6 +217,7 @@ bool TrendChart::ShowFileTrends(const QString& path) {
     // A file that cannot be read changes nothing: an archive day on show stays an archive day.
     if (!LoadFileToChart(path, controlValue_ + 1)) return false;
     chartFromArchive_ = true;
+    chartFile_ = path;
     title_ = QStringLiteral("Архив трендов из файла: ") + QDir::toNativeSeparators(path);
     emit LookChanged();
     return true;
@@ -224,7 +245,7 @@ void TrendChart::ShowTodayTrends(bool keepTime) {
     host_.StoreChannelVisibility();
     ApplyChannelVisibility();
     const QDateTime now = clock_.Now();
-    title_ = QStringLiteral("Тренды за ") + QLocale().toString(now.date(), QLocale::ShortFormat);
+    title_ = DayTitle(now);
     trendDate_ = keepTime ? now : QDateTime(now.date(), QTime(0, 0));
     chartFromArchive_ = false;
     emit LookChanged();

@@ -66,6 +66,12 @@ public:
     void SetControlValue(int value) { controlValue_ = value; }
     int ControlValue() const { return controlValue_; }
 
+    // The chart as the main window's construction sets it up: `trendDate` = now, its title, every
+    // series titled with its channel's name, the axes from 0 to `axisMax`, no point markers, the
+    // channels' visibility applied, no series selected. The visibility is also remembered, as
+    // the archive chart dialog does when it is created.
+    void StartChart(double axisMax);
+
     // Value axis for the quantity `controlValue`, time axis over the whole day.
     void SetAxes(double minimum, double maximum);
     const ValueAxis& Axis() const { return axis_; }
@@ -104,6 +110,8 @@ public:
     void ShowTodayTrends(bool keepTime = false);
     // "Тренды из файла" after the user chose a file; true when it loaded.
     bool ShowFileTrends(const QString& path);
+    // The file the chart shows after "Тренды из файла" (a change of the quantity reloads it).
+    QString ChartFile() const { return chartFile_; }
 
     // The user's clicks.
     void ClickSeries(int i);
@@ -127,6 +135,7 @@ signals:
 
 private:
     QString SeriesTitle(int i, const QString& name) const;
+    static QString DayTitle(const QDateTime& day);
     void AddPoint(int i, float x, float y);
     bool LoadPathToSeries(const QString& path, int i, int q, const QString& titlePrefix);
 
@@ -138,6 +147,7 @@ private:
     std::array<TrendSeriesState, kTrendSeries> series_;
     std::array<bool, kTrendSeries> savedVisible_{};
     QString title_;
+    QString chartFile_;
     bool chartFromArchive_ = false;
     QDateTime trendDate_;
     int hintSeries_ = -1;

@@ -21,10 +21,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcustomplot.h>
 #include <vector>
 
 #include "core/meterclient.h"
+#include "dayfiledialog.h"
+#include "trendchartview.h"
 #include "indicatorgroup.h"
 
 namespace qv8t::meterview {
@@ -112,6 +113,48 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
     RestoreTimer_->setSingleShot(true);
     connect(RestoreTimer_, &QTimer::timeout, this, &QWidget::showMaximized);
     RestoreTimer_->start();
+
+    WireArchive();
+}
+
+void TMainForm::WireArchive() {
+    DayArchive& archive = core_.Archive();
+    TrendChart& trends = core_.Trends();
+    auto onClick = [this](const char* button, const char* menuItem, auto handler) {
+        if (auto* b = findChild<QToolButton*>(QLatin1String(button))) connect(b, &QToolButton::clicked, this, handler);
+        if (menuItem != nullptr) connect(Item(QLatin1String(menuItem)), &QAction::triggered, this, handler);
+    };
+
+    // Channel page: a file's name is also the label's hint, and "..." continues a label that
+    // reached its 500 pixels.
+    archive.SetLabelFont(lblChannelName_->font());
+    lblChannelName_->setMaximumWidth(DayArchive::kLabelMaxWidth);
+    connect(&archive, &DayArchive::LabelChanged, this, [this, &archive] {
+        const ChannelLabel& label = archive.Label();
+        lblChannelName_->setToolTip(label.hint ? label.text : QString());
+        lbl3DOT_->setVisible(label.dots);
+    });
+    onClick("btnChannelFromFile", nullptr, [this, &archive] {
+        const QString path = ChooseDayFile(this, archive.ArchivePath());
+        if (!path.isEmpty()) archive.LoadFileToChannelPage(path);
+    });
+
+    // Trends page and menu.
+    auto showTrends = [this] { MainPageControl_->setCurrentWidget(Chart1_->parentWidget()); };
+    onClick("btnTrendsCurrent", "MMTrendsCurrent", [showTrends, &trends] {
+        showTrends();
+        trends.ShowTodayTrends();
+    });
+    onClick("btnTrendsFile", "MMTrendsFile", [this, showTrends, &trends] {
+        const QString path = ChooseDayFile(this, trends.ArchivePath());
+        if (path.isEmpty()) return;
+        trends.ShowFileTrends(path);
+        showTrends();
+    });
+    onClick("btnTrendsPrint", "MMTrendsPrint", [this, showTrends] {
+        showTrends();
+        Chart1_->PrintWithDialog();
+    });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -469,28 +512,12 @@ QWidget* TMainForm::BuildTrendsPage() {
         tools->addWidget(button);
     }
     tools->addStretch(1);
-    // The chart with its title and the value axis of the quantity chosen; the trends part
-    // adds the 30 series.
-    auto* chart = new QCustomPlot(page);
-    chart->setObjectName(QStringLiteral("Chart1"));
-    chart->plotLayout()->insertRow(0);
-    auto* title = new QCPTextElement(chart, core_.ChartTitle(), QFont(QStringLiteral("Arial"), 12, QFont::Bold));
-    title->setObjectName(QStringLiteral("ChartTitle"));
-    chart->plotLayout()->addElement(0, 0, title);
-    const int quantity = std::clamp(core_.ControlValue(), 0, 2);
-    chart->yAxis->setRange(0, core_.AxisMax(quantity));
-    const QString units[] = {QStringLiteral("Влажность, %"), QStringLiteral("Плотность, кг/м3"),
-                             QStringLiteral("Температура, град С")};
-    chart->yAxis->setLabel(units[quantity]);
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
-    ticker->setDateTimeFormat(QStringLiteral("HH:mm"));
-    chart->xAxis->setTicker(ticker);
-    const QDateTime day(core_.TrendDate().date(), QTime(0, 0));
-    chart->xAxis->setRange(day.toSecsSinceEpoch(), day.addDays(1).toSecsSinceEpoch());
+    Chart1_ = new TrendChartView(core_.Trends(), page);
+    Chart1_->setObjectName(QStringLiteral("Chart1"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(tools);
-    layout->addWidget(chart, 1);
+    layout->addWidget(Chart1_, 1);
     return page;
 }
 

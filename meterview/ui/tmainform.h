@@ -26,6 +26,7 @@ namespace qv8t::meterview {
 
 class MeterClient;
 class IndicatorGroup;
+class TrendChartView;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
     QGroupBox* LoginBox() const { return gbLogIn_; }
     QLabel* StatusPanel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
     IndicatorGroup* Indicator(int i) const { return indicators_[static_cast<std::size_t>(i)]; }
+    TrendChartView* Chart() const { return Chart1_; }
 
     // Menu items by their component name ("mmSettings", "MMEventMonitorShow", "N9", ...).
     QAction* Item(const QString& name) const;
@@ -69,6 +71,8 @@ private:
     QWidget* BuildChannelPage();
     QWidget* BuildVisualPage();
     QWidget* BuildTrendsPage();
+    // The channel page's day files and the trends page's commands.
+    void WireArchive();
     void btnEnterClick();
     void ShowLoggedIn(bool administrator);
     void ShowOptionalColumns(bool shown);
@@ -90,6 +94,7 @@ private:
     QLabel* lblChannelName_ = nullptr;
     QLabel* lbl3DOT_ = nullptr;
     QTableView* ChannelFullGrid_ = nullptr;
+    TrendChartView* Chart1_ = nullptr;
     QWidget* VisualPage_ = nullptr;
     std::array<IndicatorGroup*, kChannelCount> indicators_{};
     std::array<QLabel*, 17> panels_{};

@@ -74,6 +74,10 @@ TrendChartView::TrendChartView(TrendChart& chart, QWidget* parent) : QCustomPlot
     // Legend to the right of the plot, one line per series with dividing lines.
     legend->setVisible(true);
     legend->setIconSize(18, 8);
+    // Thirty lines that fit beside the plot in the smallest window.
+    QFont legendFont = font();
+    legendFont.setPointSize(8);
+    legend->setFont(legendFont);
     legend->setRowSpacing(0);
     legend->setBorderPen(QPen(Qt::gray));
     axisRect()->insetLayout()->take(legend);
