@@ -9,10 +9,13 @@
 
 #include "core/configurator.h"
 #include "core/constbo.h"
+#include "core/relaysettings.h"
 #include "core/schema.h"
 #include "core/sensorconst.h"
+#include "core/setdatetime.h"
 #include "core/settingsfile.h"
 #include "core/settingstransfer.h"
+#include "core/tartab.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
@@ -23,7 +26,10 @@
 #include "ui/tconstboform.h"
 #include "ui/tfrmprogressbar.h"
 #include "ui/tmainform.h"
+#include "ui/trelaysettingsform.h"
 #include "ui/tsensorconstform.h"
+#include "ui/tsetdatetimeform.h"
+#include "ui/ttartabform.h"
 
 namespace {
 
@@ -84,6 +90,9 @@ int main(int argc, char** argv) {
     SettingsTransfer transfer(core.Engine(), settingsFile, core.TransferProgress(), [&core] { return core.AnswerWait(); });
     ConstBO constBO(core.Engine(), settingsFile);
     SensorConst sensorConst(core.Engine(), settingsFile);
+    TarTab tarTab(core.Engine(), settingsFile, [&core] { return core.AnswerWait(); });
+    RelaySettings relaySettings(core.Engine(), settingsFile);
+    SetDateTime setDateTime(core.Engine(), clock);
 
     // The windows in the order the program has always created them; the main window's creation
     // reads the settings, and a time-out that is not a number ends the program.
@@ -99,6 +108,9 @@ int main(int argc, char** argv) {
     TConstBOForm constBOForm(constBO, &window);
     TfrmProgressBar progress(core.TransferProgress(), &window);
     TSensorConstForm sensorConstForm(sensorConst, &window);
+    TTarTabForm tarTabForm(tarTab, &window);
+    TRelaySettingsForm relaySettingsForm(relaySettings, &window);
+    TSetDateTimeForm setDateTimeForm(setDateTime, &window);
 
     window.ShowFrom(QStringLiteral("MMTerminal"), &commPort);
     window.ShowFrom(QStringLiteral("MMAdrBO"), &adrBO);
@@ -106,6 +118,9 @@ int main(int argc, char** argv) {
     QObject::connect(&core, &Configurator::terminalDialogRequested, &commPort, &QWidget::show);
     window.Bind(QStringLiteral("MMConnstBO"), [&constBOForm] { constBOForm.Open(); });
     window.Bind(QStringLiteral("MMConstSens"), [&sensorConstForm] { sensorConstForm.Open(); });
+    window.Bind(QStringLiteral("MMTarTab"), [&tarTabForm] { tarTabForm.Open(); });
+    window.Bind(QStringLiteral("MMRelaySettings"), [&relaySettingsForm] { relaySettingsForm.Open(); });
+    window.Bind(QStringLiteral("MMDateTime"), [&setDateTimeForm] { setDateTimeForm.Open(); });
     window.Bind(QStringLiteral("mmReadAllSettings"), [&transfer] { transfer.mmReadAllSettingsClick(); });
     window.Bind(QStringLiteral("mmWriteAllSettings"), [&transfer] { transfer.mmWriteAllSettingsClick(); });
     window.Bind(QStringLiteral("mmSignaturesAllSettings"), [&transfer] { transfer.mmSignaturesAllSettingsClick(); });
@@ -114,7 +129,7 @@ int main(int argc, char** argv) {
     window.show();
     window.StartTimers();
     if (!screenshotDir.isEmpty()) {
-        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress, &constBOForm, &sensorConstForm}, core, screenshotDir, screenshotDelay);
+        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress, &constBOForm, &sensorConstForm, &tarTabForm, &relaySettingsForm, &setDateTimeForm}, core, screenshotDir, screenshotDelay);
     }
     return app.exec();
 }

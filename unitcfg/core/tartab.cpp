@@ -1,0 +1,376 @@
+#include "tartab.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "commandengine.h"
+#include "qv8t/common/numbers.h"
+#include "qv8t/common/prompt.h"
+#include "qv8t/protocol/commands.h"
+#include "qv8t/protocol/crc16.h"
+#include "settingsfile.h"
+
+namespace qv8t::unitcfg {
+
+namespace p = protocol;
+
+namespace {
+
+constexpr int kBlocks = static_cast<int>(p::kCalibrationBlockCount);
+constexpr int kPointsPerBlock = static_cast<int>(p::kCalibrationBlockPoints);
+// Volumes above this many cubic metres do not fit in litres: the file is read in tens of litres.
+constexpr double kLitresLimitM3 = 65.5;
+const QString kEndLine = QStringLiteral("-");
+
+bool ValidChannel(int channelNumber) { return channelNumber >= 1 && channelNumber <= static_cast<int>(p::kUnitChannelCount); }
+
+// "%d\t%lf" as the C library reads it: blanks before either number, the TAB standing for any
+// run of blanks; whatever follows the volume is ignored.
+std::optional<std::pair<long long, double>> ParsePointLine(const QString& line) {
+    const QByteArray bytes = line.toLatin1();
+    const char* s = bytes.constData();
+    char* end = nullptr;
+    errno = 0;
+    const long long level = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE) return std::nullopt;
+    s = end;
+    // strtod takes the C locale's '.', whatever the system's separator.
+    const char* volumeStart = s;
+    while (*volumeStart == ' ' || *volumeStart == '\t') ++volumeStart;
+    if (*volumeStart == '\0') return std::nullopt;
+    const double volume = std::strtod(volumeStart, &end);
+    if (end == volumeStart || !std::isfinite(volume)) return std::nullopt;
+    return std::make_pair(level, volume);
+}
+
+// Volume from the file: cubic metres times the factor, rounded to single precision and cut
+// toward zero (so 0.15 m3 gives 150 l, not 149).
+long long FileVolume(double cubicMetres, int factor) {
+    return static_cast<long long>(std::trunc(static_cast<float>(cubicMetres * factor)));
+}
+
+QString CubicMetres(std::uint16_t volume, int divisor) {
+    return QString::number(static_cast<double>(volume) / divisor, 'g', 8);
+}
+
+}  // namespace
+
+TarTab::TarTab(CommandEngine& engine, SettingsFile& file, std::function<int()> answerWait, QObject* parent)
+    : QObject(parent),
+      engine_(engine),
+      file_(file),
+      answerWait_(std::move(answerWait)),
+      table_(std::make_unique<common::GridModel>(
+          kRows, QStringList{QStringLiteral("№"), QStringLiteral("Уровень, мм"), VolumeHeading(false)}, 1)) {
+    for (int r = 0; r < kRows; ++r) table_->SetText(r, kColPoint, QString::number(r + 1));
+    table_->SetEditable([](int, int col) { return col == kColLevel || col == kColVolume; });
+    engine_.SetAction(p::kCodeWriteCalibrationBlock, [this](p::ByteView m) { BlockWritten(m); });
+    engine_.SetAction(p::kCodeReadCalibrationBlock, [this](p::ByteView m) { BlockRead(m); });
+}
+
+QString TarTab::VolumeHeading(bool tensOfLitres) {
+    return tensOfLitres ? QStringLiteral("Объем, x10л") : QStringLiteral("Объем, л");
+}
+
+void TarTab::SetVolMore65535(bool tensOfLitres) {
+    tensOfLitres_ = tensOfLitres;
+    table_->SetHeaders({QStringLiteral("№"), QStringLiteral("Уровень, мм"), VolumeHeading(tensOfLitres)});
+    emit changed();
+}
+
+QString TarTab::ActionName() const {
+    return mode_ == Mode::Write ? QStringLiteral("Запись") : mode_ == Mode::Read ? QStringLiteral("Чтение") : QString();
+}
+
+void TarTab::SetMode(Mode mode) {
+    mode_ = mode;
+    position_ = 0;
+    silentSeconds_ = 0;
+    emit changed();
+}
+
+void TarTab::SetCell(int row, int col, int value) { table_->SetText(row, col, QString::number(value)); }
+
+// ---- Table and cells ------------------------------------------------------------------------
+
+std::optional<p::CalibrationTable> TarTab::TableFromCells() {
+    p::CalibrationTable table;
+    table.marker = p::CalibrationTable::MarkerFor(tensOfLitres_);
+    for (int r = 0; r < kRows; ++r) {
+        for (int col : {kColLevel, kColVolume}) {
+            const QString text = table_->Text(r, col);
+            const auto value = common::TryStrToInt(text);
+            // The unit keeps 16 bits: a larger number would reach it as another volume.
+            if (!value || *value < 0 || *value > 0xFFFF) {
+                engine_.Prompt().Error(QStringLiteral("Значение «%1» в строке %2, столбец «%3», недопустимо: разрешено целое число от 0 до 65535.")
+                                           .arg(text)
+                                           .arg(r + 1)
+                                           .arg(table_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString()));
+                return std::nullopt;
+            }
+            auto& point = table.points[static_cast<std::size_t>(r)];
+            (col == kColLevel ? point.level : point.volume) = static_cast<std::uint16_t>(*value);
+        }
+    }
+    return table;
+}
+
+void TarTab::CellsFromTable(const p::CalibrationTable& table) {
+    for (int r = 0; r < kRows; ++r) {
+        const auto& point = table.points[static_cast<std::size_t>(r)];
+        SetCell(r, kColLevel, r == 0 ? 0 : point.level);
+        SetCell(r, kColVolume, point.volume);
+    }
+}
+
+// ---- Settings file --------------------------------------------------------------------------
+
+bool TarTab::Load(int address, int channelNumber) {
+    if (!ValidChannel(channelNumber)) return false;
+    p::Bytes image;
+    if (!file_.ReadBlock(address, p::CalibrationTableOffset(static_cast<std::size_t>(channelNumber)), p::kCalibrationTableSize, image)) {
+        return false;
+    }
+    const p::CalibrationTable table = p::DecodeCalibrationTable(image);
+    // A marker that is neither leaves the box as it is.
+    if (table.marker == p::kMarkerTensOfLitres || table.marker == p::kMarkerLitres) SetVolMore65535(table.TensOfLitres());
+    CellsFromTable(table);
+    return true;
+}
+
+bool TarTab::Save(int address, int channelNumber, const p::CalibrationTable& table) {
+    if (!ValidChannel(channelNumber)) return false;
+    return file_.WriteBlock(address, p::CalibrationTableOffset(static_cast<std::size_t>(channelNumber)), p::EncodeCalibrationTable(table));
+}
+
+void TarTab::Open() {
+    if (const auto address = engine_.UnitAddress()) Load(*address, channel_ + 1);
+}
+
+void TarTab::SetChannel(int index) {
+    channel_ = index;
+    Open();
+}
+
+// ---- Writing to the unit --------------------------------------------------------------------
+
+void TarTab::btnWriteTarTabClick() {
+    const auto table = TableFromCells();
+    if (!table) return;
+    const auto address = engine_.UnitAddress();
+    if (!address) return;
+    if (!Save(*address, channel_ + 1, *table)) {
+        engine_.Prompt().Error(QStringLiteral("Данные в файле не сохранены. Запись таблицы отменена."));
+        return;
+    }
+    writing_ = *table;
+    writeAddress_ = *address;
+    blocksDone_ = 0;
+    SetMode(Mode::Write);  // before the send: the answer may be handled before it returns
+    SendBlock(1);
+}
+
+void TarTab::SendBlock(int block) {
+    const auto request = p::BuildWriteCalibrationBlockRequest(writeAddress_, static_cast<std::uint8_t>(channel_ + 1),
+                                                              static_cast<std::uint8_t>(block), writing_);
+    if (!request || !engine_.Write(*request)) SetMode(Mode::None);
+}
+
+void TarTab::BlockWritten(p::ByteView) {
+    if (mode_ != Mode::Write) return;  // nobody asked for it
+    silentSeconds_ = 0;
+    ++blocksDone_;
+    ++position_;
+    if (blocksDone_ >= kBlocks) {
+        SetMode(Mode::None);
+        engine_.Prompt().Information(QStringLiteral("Таблица отправлена в БО"));
+        return;
+    }
+    emit changed();
+    emit sendNextRequested();
+}
+
+void TarTab::TimerSendNextCMD59Timer() {
+    if (mode_ == Mode::Write) SendBlock(blocksDone_ + 1);
+}
+
+// ---- Reading from the unit ------------------------------------------------------------------
+
+void TarTab::btnReadTarTabClick() {
+    nextRow_ = 0;
+    nextBlock_ = 1;
+    SetMode(Mode::Read);
+    const auto channel = static_cast<std::uint8_t>(channel_ + 1);
+    if (!engine_.SendRequest([channel](std::uint8_t a) { return p::BuildReadCalibrationBlockRequest(a, channel, 1); })) {
+        SetMode(Mode::None);
+    }
+}
+
+void TarTab::BlockRead(p::ByteView message) {
+    if (mode_ != Mode::Read || nextBlock_ > kBlocks) return;
+    const auto answer = p::ParseCalibrationBlockAnswer(message);
+    if (!answer) return;
+    silentSeconds_ = 0;
+    ++position_;
+    for (const p::CalibrationPoint& point : answer->points) {
+        if (nextRow_ >= kRows) break;  // a unit that sends more than 352 points
+        if (nextRow_ == 0) {
+            SetVolMore65535(point.level == p::kMarkerTensOfLitres);
+            SetCell(0, kColLevel, 0);
+        } else {
+            SetCell(nextRow_, kColLevel, point.level);
+        }
+        SetCell(nextRow_, kColVolume, point.volume);
+        ++nextRow_;
+    }
+    ++nextBlock_;
+    if (nextBlock_ <= kBlocks) {
+        emit changed();
+        const auto channel = static_cast<std::uint8_t>(channel_ + 1);  // the selector as it is now
+        const auto block = static_cast<std::uint8_t>(nextBlock_);
+        engine_.SendRequest([channel, block](std::uint8_t a) { return p::BuildReadCalibrationBlockRequest(a, channel, block); });
+        return;
+    }
+    SetMode(Mode::None);
+    common::Prompt& prompt = engine_.Prompt();
+    prompt.Information(QStringLiteral("Тарировочная таблица принята из БО"));
+    // The file of the unit that answered, the channel it named.
+    const int address = message[0];
+    const int channelNumber = answer->channelNumber;
+    if (!ValidChannel(channelNumber)) {
+        prompt.Error(QStringLiteral("ЖТР прислал таблицу канала %1: в файле настроек такого канала нет.").arg(channelNumber));
+        return;
+    }
+    if (prompt.Question(QStringLiteral("Сохранить таблицу в файле настроек?"))) {
+        if (const auto table = TableFromCells()) Save(address, channelNumber, *table);
+    } else {
+        Load(address, channelNumber);
+    }
+}
+
+// ---- Unit silent ----------------------------------------------------------------------------
+
+void TarTab::TimerTarTabWatchTimer() {
+    if (mode_ == Mode::None) return;
+    // Whole seconds of silence are counted: the tick after an answer may come at once.
+    if (silentSeconds_++ < std::max(1, answerWait_())) return;
+    const bool writing = mode_ == Mode::Write;
+    const int done = writing ? blocksDone_ : nextBlock_ - 1;
+    SetMode(Mode::None);
+    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1 таблицы прервано: передано блоков %2 из %3.")
+                               .arg(writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"))
+                               .arg(done)
+                               .arg(kBlocks));
+}
+
+// ---- Signature ------------------------------------------------------------------------------
+
+void TarTab::btnSignTarTabClick() {
+    const auto table = TableFromCells();
+    if (!table) return;
+    engine_.ExpectSignature(p::kCodeCalibrationSignature, p::Crc16Arc(p::CalibrationSignatureImage(*table)));
+    const auto channel = static_cast<std::uint8_t>(channel_ + 1);
+    engine_.SendRequest([channel](std::uint8_t a) { return p::BuildCalibrationSignatureRequest(a, channel); });
+}
+
+// ---- Text files -----------------------------------------------------------------------------
+
+QStringList TarTab::TextLines(const p::CalibrationTable& table) {
+    const int divisor = table.TensOfLitres() ? 100 : 1000;
+    const auto& points = table.points;
+    const auto line = [divisor](std::uint16_t level, std::uint16_t volume) {
+        return QString::number(level) + QLatin1Char('\t') + CubicMetres(volume, divisor);
+    };
+    QStringList lines{line(points.back().level, points.back().volume)};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        // The table ends where the level stops rising: the rest repeats the last point.
+        if (i > 0 && points[i].level == points[i - 1].level) break;
+        lines << line(points[i].level, points[i].volume);
+    }
+    lines << kEndLine;
+    return lines;
+}
+
+void TarTab::bntSaveTarTabToTXTClick(const QString& fileName) {
+    if (fileName.isEmpty()) return;
+    common::Prompt& prompt = engine_.Prompt();
+    if (QFileInfo::exists(fileName) && !prompt.Question(QStringLiteral("Файл уже существует. Перезаписать его?"))) return;
+    const auto table = TableFromCells();
+    if (!table) return;
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((TextLines(*table).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    }
+    if (!file.commit()) {
+        prompt.Error(QStringLiteral("Не удается записать файл ") + fileName);
+        return;
+    }
+    prompt.Information(QStringLiteral("Таблица сохранена в файл ") + fileName);
+}
+
+void TarTab::btnReatTarTabFromTXTClick(const QString& fileName) {
+    if (fileName.isEmpty()) return;
+    common::Prompt& prompt = engine_.Prompt();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompt.Error(QStringLiteral("Не удается прочитать файл ") + fileName);
+        return;
+    }
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    for (QString& l : lines) {
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    }
+    // Blank lines carry no point (the last line end leaves one behind).
+    lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
+
+    // Every line is checked before the table changes: a file that is not a table leaves it as it was.
+    const auto bad = [&](int lineIndex) {
+        prompt.Error(QStringLiteral("Строка %1 файла %2 не является точкой таблицы: «%3». Таблица не загружена.")
+                         .arg(lineIndex + 1)
+                         .arg(fileName, lines.value(lineIndex)));
+    };
+    if (lines.isEmpty()) {
+        bad(0);
+        return;
+    }
+    const auto first = ParsePointLine(lines[0]);
+    if (!first) {
+        bad(0);
+        return;
+    }
+    std::vector<std::pair<long long, double>> points;
+    int dropped = 0;
+    // The point lines run up to the closing "-"; a file without it keeps its last point.
+    for (int i = 1; i < lines.size() && lines[i].trimmed() != kEndLine; ++i) {
+        const auto point = ParsePointLine(lines[i]);
+        if (!point) {
+            bad(i);
+            return;
+        }
+        if (static_cast<int>(points.size()) < kRows) {
+            points.push_back(*point);
+        } else {
+            ++dropped;
+        }
+    }
+
+    const bool tens = first->second > kLitresLimitM3;
+    const int factor = tens ? 100 : 1000;
+    SetVolMore65535(tens);
+    std::pair<long long, double> last = *first;
+    for (int r = 0; r < kRows; ++r) {
+        if (r < static_cast<int>(points.size())) last = points[static_cast<std::size_t>(r)];
+        table_->SetText(r, kColLevel, QString::number(last.first));
+        table_->SetText(r, kColVolume, QString::number(FileVolume(last.second, factor)));
+    }
+    prompt.Information(QStringLiteral("Таблица загружена из файла ") + fileName);
+    if (dropped > 0) {
+        prompt.Information(QStringLiteral("В таблице %1 точки: последние строки файла (%2) не загружены.").arg(kRows).arg(dropped));
+    }
+}
+
+}  // namespace qv8t::unitcfg
