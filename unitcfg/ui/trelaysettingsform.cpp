@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "buttonrow.h"
 #include "core/relaysettings.h"
 #include "qv8t/widgets/griddelegate.h"
 
@@ -50,24 +51,11 @@ TRelaySettingsForm::TRelaySettingsForm(RelaySettings& core, QWidget* parent)
     grid->setMinimumWidth(60 + 120 + widest + 40 + 150);
 
     auto* buttons = new QHBoxLayout;
-    const struct {
-        const char* text;
-        const char* name;
-        void (RelaySettings::*click)();
-    } actions[] = {
-        {"Записать", "btnWriteRelaySettings", &RelaySettings::btnWriteRelaySettingsClick},
-        {"Прочитать", "btnReadRelaySettings", &RelaySettings::btnReadRelaySettingsClick},
-        {"Сигнатура", "btnReadSignaturesRelaySettings", &RelaySettings::btnReadSignaturesRelaySettingsClick},
-    };
-    for (const auto& a : actions) {
-        auto* button = new QPushButton(QString::fromUtf8(a.text), this);
-        button->setObjectName(QString::fromUtf8(a.name));
-        connect(button, &QPushButton::clicked, this, [this, click = a.click] {
-            CommitEdits();
-            (core_.*click)();
-        });
-        buttons->addWidget(button);
-    }
+    AddButtons<RelaySettings>(buttons, this, core_,
+                              {{"Записать", "btnWriteRelaySettings", &RelaySettings::btnWriteRelaySettingsClick},
+                               {"Прочитать", "btnReadRelaySettings", &RelaySettings::btnReadRelaySettingsClick},
+                               {"Сигнатура", "btnReadSignaturesRelaySettings", &RelaySettings::btnReadSignaturesRelaySettingsClick}},
+                              [this] { CommitEdits(); });
     buttons->addStretch();
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("btnCancel"));

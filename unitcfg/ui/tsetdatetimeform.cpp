@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "buttonrow.h"
 #include "core/setdatetime.h"
 
 namespace qv8t::unitcfg {
@@ -38,20 +39,9 @@ TSetDateTimeForm::TSetDateTimeForm(SetDateTime& core, QWidget* parent)
     clocks->addWidget(TimeBO_, 1, 1);
 
     auto* buttons = new QHBoxLayout;
-    const struct {
-        const char* text;
-        const char* name;
-        void (SetDateTime::*click)();
-    } actions[] = {
-        {"Прочитать настройки", "GetTimeBO", &SetDateTime::GetTimeBOClick},
-        {"Синхронизировать", "SetDateTime", &SetDateTime::SetDateTimeClick},
-    };
-    for (const auto& a : actions) {
-        auto* button = new QPushButton(QString::fromUtf8(a.text), this);
-        button->setObjectName(QString::fromUtf8(a.name));
-        connect(button, &QPushButton::clicked, &core_, a.click);
-        buttons->addWidget(button);
-    }
+    AddButtons<SetDateTime>(buttons, this, core_,
+                            {{"Прочитать настройки", "GetTimeBO", &SetDateTime::GetTimeBOClick},
+                             {"Синхронизировать", "SetDateTime", &SetDateTime::SetDateTimeClick}});
     buttons->addStretch();
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("CloseBtn"));
