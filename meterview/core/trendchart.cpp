@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
@@ -10,6 +11,10 @@
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/gridmodel.h"
 #include "qv8t/common/numbers.h"
+
+// One line per day file loaded onto the chart ("QT_LOGGING_RULES=qv8t.trends.debug=true"), for
+// watching a running client from outside.
+Q_LOGGING_CATEGORY(lcTrends, "qv8t.trends", QtWarningMsg)
 
 namespace qv8t::meterview {
 
@@ -184,7 +189,10 @@ void TrendChart::LoadBytesToSeries(std::string_view bytes, int i, int q, const Q
 bool TrendChart::LoadPathToSeries(const QString& path, int i, int q, const QString& titlePrefix) {
     const std::optional<QByteArray> bytes = common::ReadDayFile(path);
     if (!bytes) return false;
+    const std::size_t before = series_[static_cast<std::size_t>(i)].points.size();
     LoadBytesToSeries(View(*bytes), i, q, titlePrefix);
+    qCDebug(lcTrends, "series %d: %zu points from %s", i + 1, series_[static_cast<std::size_t>(i)].points.size() - before,
+            qPrintable(QDir::toNativeSeparators(path)));
     return true;
 }
 

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "qv8t/common/dayfile.h"
 #include "qv8t/common/text1251.h"
 #include "support/eventloop.h"
 #include "support/programs.h"
@@ -57,6 +59,20 @@ private:
     QProcess xvfb_;
     QString name_;
 };
+
+// The data lines of a day file, cells decoded.
+QList<QStringList> DayLines(const QString& path) {
+    QList<QStringList> lines;
+    const auto bytes = qv8t::common::ReadDayFile(path);
+    if (!bytes) return lines;
+    qv8t::common::ScanDayFile(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())),
+                              [&](const qv8t::common::DayLine& line) {
+                                  QStringList cells;
+                                  for (int c = 0; c < line.count; ++c) cells << qv8t::common::DecodeDayCell(line.Cell(c));
+                                  lines << cells;
+                              });
+    return lines;
+}
 
 QString EventsLog(const QString& archive) {
     QFile f(archive + QStringLiteral("/Events.log"));
@@ -135,6 +151,23 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
         20000))
         << out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("|Получены данные")));
+
+    // Every measurement is in today's day file of channel 1, as the tables showed it.
+    const QDate today = QDate::currentDate();
+    const QString dayFile = qv8t::common::DayFilePath(archive.path(), today.year(), today.month(), today.day(), 1);
+    ASSERT_TRUE(RunUntil([&] { return DayLines(dayFile).size() >= 2; }, 10000)) << dayFile.toStdString();
+    read();
+    const QStringList shown = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    const QList<QStringList> archived = DayLines(dayFile);
+    int matched = 0;
+    for (const QStringList& cells : archived) {
+        ASSERT_EQ(cells.size(), 10);
+        EXPECT_EQ(cells[0], QStringLiteral("Сушилка   "));
+        // The short table's line of that measurement: name, time, moisture, density, T2.
+        const QString row = QStringLiteral("channel 1: ") + QStringList{cells[0], cells[1], cells[3], cells[4], cells[6]}.join(QLatin1Char('|'));
+        for (const QString& line : shown) matched += line.contains(row) ? 1 : 0;
+    }
+    EXPECT_GE(matched, 2) << archived.size() << " lines archived";
     EXPECT_TRUE(caption().endsWith(QStringLiteral("(Установлено соединение с сервером 127.0.0.1)")));
     EXPECT_TRUE(EventsLog(archive.path()).contains(QStringLiteral("Авторизован пользователь chief")));
 
@@ -157,6 +190,27 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
         << EventsLog(archive.path()).toStdString();
     EXPECT_GE(EventsLog(archive.path()).count(QStringLiteral("Установлено соединение с сервером 127.0.0.1")), 2);
 
+    client.terminate();
+    if (!client.waitForFinished(5000)) client.kill();
+
+    // A restart loads the day back onto the chart, before anybody logs in.
+    const qsizetype archivedLines = DayLines(dayFile).size();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.trends.debug=true"));
+    client.setProcessEnvironment(env);
+    out.clear();
+    client.start(QStringLiteral(METERVIEW_PATH), {});
+    ASSERT_TRUE(client.waitForStarted(5000));
+    const QRegularExpression loaded(QStringLiteral("series 1: (\\d+) points from "));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            read();
+            match = loaded.match(QString::fromUtf8(out));
+            return match.hasMatch();
+        },
+        20000))
+        << out.toStdString();
+    EXPECT_GE(match.captured(1).toInt(), archivedLines);
     client.terminate();
     if (!client.waitForFinished(5000)) client.kill();
 }
