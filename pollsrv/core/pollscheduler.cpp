@@ -1,5 +1,6 @@
 #include "pollscheduler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "channelstatus.h"
@@ -62,6 +63,13 @@ void PollScheduler::SendPending(int t) {
 void PollScheduler::TimerSendQuerryTimer() {
     for (int t = 0; t < kTerminalCount; ++t) {
         const QString terminalText = kTerminalPrefix + QString::number(t + 1);
+
+        // A line that went away (a device unplugged, a simulator restarted) or could not be had
+        // is opened again while rows use it: rows of active units alone would never ask for it.
+        if (std::any_of(channels_.begin(), channels_.end(),
+                        [&](const QueryChannel& ch) { return ch.Terminal == terminalText; })) {
+            terminals_.Reconnect(t);
+        }
 
         // A client's command goes to the terminal the grid shows for its row, busy or not.
         if (pendingRow_ >= 1 && pendingRow_ <= kChannelCount &&

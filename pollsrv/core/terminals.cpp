@@ -35,6 +35,13 @@ bool Terminals::Open(int t) {
     return opened;
 }
 
+void Terminals::Reconnect(int t) {
+    const SerialTerminal& term = terminals_[Index(t)];
+    const bool lost = term.handle == SerialTerminal::Handle::Open && !term.line->IsOpen();
+    if (!lost && term.handle != SerialTerminal::Handle::Invalid) return;
+    ShowStatus(t, Open(t));
+}
+
 void Terminals::Write(int t, const QByteArray& bytes) {
     SerialTerminal& term = terminals_[Index(t)];
     if (term.handle == SerialTerminal::Handle::Open) term.line->Write(bytes);

@@ -46,6 +46,9 @@ public:
     // (Re-)opens terminal t on its port; false when it has none or the port cannot be had. A
     // terminal that lost its port lets go of the one it held.
     bool Open(int t);
+    // Opens terminal t again if its line went away or its last open failed, and shows how that
+    // went. A terminal never opened, or without a port, is left alone.
+    void Reconnect(int t);
     // Writes to terminal t if it is open.
     void Write(int t, const QByteArray& bytes);
     // What one tick reads from terminal t: the frame texts completed by its bytes, in order.

@@ -21,6 +21,7 @@ namespace qv8t::pollsrv::test {
 // One port of the machine, keyed by the name the server opens it by.
 struct FakePort {
     bool heldElsewhere = false;  // another program has it open
+    bool vanished = false;       // the device went away: an open line finds it gone at its next read
     bool openHere = false;
     int opens = 0;
     QByteArray unread;   // what the units sent and the server has not read yet
@@ -46,7 +47,7 @@ public:
         Close();
         FakePort& port = ports_.ports_[portName];
         ++port.opens;
-        if (port.heldElsewhere || port.openHere) return false;
+        if (port.heldElsewhere || port.openHere || port.vanished) return false;
         port.openHere = true;
         port.unread.clear();  // a re-open discards what the driver held unread
         name_ = portName;
@@ -62,6 +63,10 @@ public:
     QByteArray Read(int maxBytes) override {
         if (name_.isEmpty()) return {};
         FakePort& port = ports_.ports_[name_];
+        if (port.vanished) {
+            Close();  // as the real line closes itself when its device is gone
+            return {};
+        }
         input_.Append(std::exchange(port.unread, {}));
         return input_.Take(maxBytes);
     }

@@ -302,6 +302,32 @@ TEST_F(ServerTest, PortHeldElsewhereShowsBusyAndIsTakenBackOnceFree) {
     EXPECT_EQ(Cell(1, kColWait), kWait5);
 }
 
+TEST_F(ServerTest, TerminalOfActiveRowsIsOpenedAgainOnceItsLineComesBack) {
+    SetTerminal(1, QStringLiteral("COM1"));
+    SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 3);
+    StartServer();
+    auto status = [&] { return core->RSSettings()->Text(kRowStatus, 1); };
+    Send(QStringLiteral("COM1"), Frame(Direct(1, 0, 0)));
+    Run(10);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(status(), QStringLiteral("Подключен"));
+
+    // The device goes away: the line closes at its next read, and while it cannot be opened the
+    // terminal says so.
+    ports.Port(QStringLiteral("COM1")).vanished = true;
+    Run(40);
+    EXPECT_EQ(status(), QStringLiteral("Занят"));
+    EXPECT_EQ(Cell(1, kColStatus), QStringLiteral("Нет данных от ЖТР"));
+
+    ports.Port(QStringLiteral("COM1")).vanished = false;
+    Run(10);
+    EXPECT_EQ(status(), QStringLiteral("Подключен"));
+    Send(QStringLiteral("COM1"), Frame(Direct(1, 0, 0)));
+    Run(10);
+    EXPECT_EQ(sink.messages.size(), 2u);
+    EXPECT_EQ(Cell(1, kColStatus), QStringLiteral("Получены данные"));
+}
+
 TEST_F(ServerTest, NotConnectedRowShowsDashAndIsNeverPolled) {
     SetTerminal(1, QStringLiteral("COM1"));
     SetRow(1, QStringLiteral("Не подключен"), QStringLiteral("По запросу"), 1, 0, 5);
