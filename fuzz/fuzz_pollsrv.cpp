@@ -3,7 +3,8 @@
 //   0, 1, 2  bytes arrive on COM1..COM3: a length byte (mod 64), then that many bytes
 //   3        RSTimer     4  TimerWaitAnsewer     5  TimerSendQuerry
 //   6        a client request: a length byte (mod 8), then its bytes
-//   7        a port changes hands: a byte picks COM1..COM3, which is then held elsewhere or freed
+//   7        a port changes: a byte picks COM1..COM3 (bits 0-1) and whether it is taken by another
+//            program or given back (bit 2 clear), or its device goes away or comes back (bit 2 set)
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -113,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 7: {
-            ps::test::FakePort& port = ports.Port(QStringLiteral("COM%1").arg(next() % 3 + 1));
-            port.heldElsewhere = !port.heldElsewhere;
+            const std::uint8_t which = next();
+            ps::test::FakePort& port = ports.Port(QStringLiteral("COM%1").arg((which & 3) % 3 + 1));
+            bool& flag = (which & 4) ? port.vanished : port.heldElsewhere;
+            flag = !flag;
             break;
         }
         }
