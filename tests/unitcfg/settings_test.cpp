@@ -169,11 +169,16 @@ TEST_F(SettingsTest, BlockNumberAbove97EndsATransfer) {
     StartOnCom1(QStringLiteral("101"));
     prompt.answerYes = true;
     transfer->mmReadAllSettingsClick();
-    B answer{101, 87, 98};
+    B answer{101, 87, 96};
     answer.resize(3 + 128, 0x5A);
     line.Arrive(Frame(answer));
+    EXPECT_TRUE(prompt.information.isEmpty());
+    answer[2] = 98;  // past the image: ends the transfer, stored nowhere
+    answer[3] = 0x11;
+    line.Arrive(Frame(answer));
     EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
-    EXPECT_EQ(FileBytes(101).mid(97 * 128), QByteArray(128, 0x5A));
+    EXPECT_EQ(FileBytes(101).size(), 12544);
+    EXPECT_EQ(FileBytes(101).mid(96 * 128), QByteArray(128, 0x5A) + QByteArray(128, '\0'));
 
     prompt.Clear();
     transfer->mmWriteAllSettingsClick();
@@ -248,6 +253,13 @@ TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
         EXPECT_TRUE(prompt.errors[0].contains(QStringLiteral("передано блоков 41 из 98")));
         EXPECT_EQ(FileBytes(101), before);  // a partly read image is not saved
     }
+    // The busy cursor of the whole-settings signature does not stay either.
+    line.unit = nullptr;
+    prompt.Clear();
+    transfer->mmSignaturesAllSettingsClick();
+    for (int tick = 0; tick < 4; ++tick) transfer->TimerTransferWatchTimer();
+    EXPECT_FALSE(transfer->Busy());
+    EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает.")});
 }
 
 // ---- Common settings ------------------------------------------------------------------------

@@ -59,10 +59,13 @@ void SettingsTransfer::ImageBlockRead(p::ByteView message) {
     const auto answer = p::ParseImageBlockAnswer(message);
     if (!answer) return;
     silentSeconds_ = 0;
-    const std::size_t n = std::min<std::size_t>(answer->blockNumber, p::kLastImageBlock);
-    std::copy(answer->bytes.begin(), answer->bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(n * p::kImageBlockSize));
-    blocksDone_ = static_cast<int>(n) + 1;
-    progress_.SetPosition(static_cast<int>(n));
+    const std::size_t n = answer->blockNumber;
+    // A block number past the image ends the transfer; its bytes belong nowhere.
+    if (n <= p::kLastImageBlock) {
+        std::copy(answer->bytes.begin(), answer->bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(n * p::kImageBlockSize));
+    }
+    blocksDone_ = static_cast<int>(std::min<std::size_t>(n, p::kLastImageBlock)) + 1;
+    progress_.SetPosition(blocksDone_ - 1);
     if (answer->blockNumber >= p::kLastImageBlock) {
         Stop();
         // The file is named after the unit that answered, whatever panel 4 says.

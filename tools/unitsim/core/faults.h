@@ -30,7 +30,8 @@ inline constexpr std::array<FaultKind, kFaultKindCount> kAllFaultKinds{
 std::string_view FaultName(FaultKind kind);
 std::optional<FaultKind> FaultFromName(std::string_view name);
 
-inline constexpr std::size_t kOverLongLength = 700;  // characters after ':'; beyond every buffer
+inline constexpr std::size_t kOverLongLength = 700;  // characters after ':'; beyond the server's and the
+                                                     // client's buffers (the configurator drops 1,024)
 
 // Share of frames (0..1) per kind; unset kinds are not configured at this level.
 class FaultSet {
