@@ -1,14 +1,18 @@
 // The display client's intake: relayed frames as pollsrv sends them, fed through the frame
 // assembler, the decoding and checks, both tables (with the models' change notifications, the
-// number formatting and a view attached to each) and the indicators. The archive and chart are
-// not attached. Reports frames per second.
+// number formatting and a view attached to each) and the indicators; BM_Intake without the
+// archive and chart, BM_IntakeArchived with them (each message appended to its day file, opened
+// and closed on a real file, and a point on the chart shown by its widget; redraws are the event
+// loop's and not counted). Reports frames per second.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QTemporaryDir>
 #include <QTableView>
 
 #include "meterclient.h"
+#include "trendchartview.h"
 #include "provision.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
@@ -28,8 +32,9 @@ public:
     void ErrorOnce(const QString&) override {}
 };
 
-// One second of a full system: 30 channels, each a moisture measurement with its own values.
-QByteArray OneRound(int round) {
+// One second of a full system: 30 channels, each a moisture measurement with its own values,
+// stamped with `date`.
+QByteArray OneRound(int round, const QDate& date) {
     QByteArray stream;
     for (int i = 0; i < meterview::kChannelCount; ++i) {
         protocol::Bytes b(78, 0);
@@ -46,9 +51,9 @@ QByteArray OneRound(int round) {
         b[62] = static_cast<std::uint8_t>(round % 60);
         b[63] = 10;
         b[64] = 12;
-        b[65] = 15;
-        b[66] = 3;
-        b[67] = 24;
+        b[65] = static_cast<std::uint8_t>(date.day());
+        b[66] = static_cast<std::uint8_t>(date.month());
+        b[67] = static_cast<std::uint8_t>(date.year() - 2000);
         const QByteArray name = common::ToCp1251(QStringLiteral("Канал %1").arg(i + 1)).leftJustified(10, ' ');
         for (int k = 0; k < 10; ++k) b[68 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(name[k]);
         const std::string frame = protocol::EncodeFrame(b);
@@ -57,7 +62,7 @@ QByteArray OneRound(int round) {
     return stream;
 }
 
-void BM_Intake(benchmark::State& state) {
+void RunIntake(benchmark::State& state, bool archived) {
     QTemporaryDir dir;
     common::SettingsStore settings(meterview::schema::kRootKey, dir.path());
     common::SettingsStore users(meterview::schema::kUsersRootKey, dir.path());
@@ -76,8 +81,16 @@ void BM_Intake(benchmark::State& state) {
     QTableView shortView, detailedView;  // the views take every change notification
     shortView.setModel(client.SmallTableInfo());
     detailedView.setModel(client.SystemSvodGrid());
+    std::unique_ptr<meterview::TrendChartView> chart;
+    if (archived) {
+        chart = std::make_unique<meterview::TrendChartView>(client.Trends());
+    } else {
+        client.SetMeasurementSink(nullptr);
+    }
+    // Today's date, so that the chart and the channel page take the measurements too.
+    const QDate date = archived ? QDate::currentDate() : QDate(2024, 3, 15);
     std::vector<QByteArray> rounds;
-    for (int r = 0; r < 60; ++r) rounds.push_back(OneRound(r));
+    for (int r = 0; r < 60; ++r) rounds.push_back(OneRound(r, date));
     // TCP hands the stream over in reads of about this size.
     const qsizetype kRead = static_cast<qsizetype>(state.range(0));
     std::size_t r = 0;
@@ -89,7 +102,10 @@ void BM_Intake(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations() * meterview::kChannelCount),
                                                     benchmark::Counter::kIsRate);
 }
+void BM_Intake(benchmark::State& state) { RunIntake(state, false); }
 BENCHMARK(BM_Intake)->Arg(1460)->Arg(64)->Unit(benchmark::kMicrosecond);
+void BM_IntakeArchived(benchmark::State& state) { RunIntake(state, true); }
+BENCHMARK(BM_IntakeArchived)->Arg(1460)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
