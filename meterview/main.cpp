@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QAction>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
+#include "core/clientsettings.h"
 #include "core/meterclient.h"
 #include "core/provision.h"
 #include "core/serverlink.h"
@@ -18,6 +21,7 @@
 #include "qv8t/widgets/qtprompt.h"
 #include "qv8t/widgets/translations.h"
 #include "ui/dialogs.h"
+#include "ui/settingsdialogs.h"
 #include "ui/tmainform.h"
 
 namespace {
@@ -142,6 +146,22 @@ int main(int argc, char** argv) {
     HelpWindow help;
     window.SetWindows(&about, &eventsMonitor, &usersCreate, &editUser, &help, &banner);
     window.SetLinkMonitor(&linkMonitor);
+    ClientSettings clientSettings(core, link, prompt);
+    TfrmTCIPSettings tcpIpSettings(clientSettings);
+    TfrmArchiveSettings archiveSettings(clientSettings);
+    const auto opens = [&window](const char* item, QWidget* dialog) {
+        QObject::connect(window.Item(QLatin1String(item)), &QAction::triggered, dialog, [dialog] {
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
+        });
+    };
+    opens("MMTCPIPSettings", &tcpIpSettings);
+    opens("MMArchiveSettings", &archiveSettings);
+    QObject::connect(&clientSettings, &ClientSettings::serverChanged, &window, [&window](const QString& address, int port) {
+        window.StatusPanel(7)->setText(address);
+        window.StatusPanel(9)->setText(QString::number(port));
+    });
     window.show();
 
     if (!screenshotDir.isEmpty()) {

@@ -130,7 +130,13 @@ std::optional<QString> MeterClient::Start() {
 void MeterClient::StoreChannelVisibility() {
     common::SettingsBatch batch;
     for (int n = 1; n <= kChannelCount; ++n) batch.Set(schema::ChannelKey(n), schema::kVisible, Channel(n - 1).visible);
-    if (!settings_.Write(batch)) ReportStoreFailure();
+    StoreSettings(batch);
+}
+
+bool MeterClient::StoreSettings(const common::SettingsBatch& batch) {
+    if (settings_.Write(batch)) return true;
+    ReportStoreFailure();
+    return false;
 }
 
 bool MeterClient::SetNoDataTimeout(int seconds) {

@@ -32,6 +32,7 @@ class QTimer;
 namespace qv8t::common {
 class Clock;
 class Prompt;
+class SettingsBatch;
 class SettingsStore;
 }  // namespace qv8t::common
 
@@ -97,6 +98,17 @@ public:
     void SetConnection(ServerConnection* connection) { connection_ = connection; }
     // The archive and trends chart (null: measurements stop at the tables).
     void SetMeasurementSink(MeasurementSink* sink) { sink_ = sink; }
+
+    // The settings dialogs' accepted values, for the running client.
+    void SetServer(const QString& address, int port) {
+        serverAddress_ = address;
+        serverPort_ = port;
+    }
+    void SetArchivePath(const QString& path) { archivePath_ = path; }
+    void SetAxisMax(int k, float value) { axisMax_[static_cast<std::size_t>(k)] = value; }
+    void SetControlValue(int k) { controlValue_ = k; }
+    // Several values as one write; a store that cannot be written is reported. False then.
+    bool StoreSettings(const common::SettingsBatch& batch);
 
     // The main window's construction: user table and login list, today's day, the settings with
     // their conversions, the selector, the chart settings. Returns the conversion message when a

@@ -58,6 +58,7 @@ int ServerLink::ErrorCode(QAbstractSocket::SocketError error) {
 
 void ServerLink::Open() {
     quiet_ = false;
+    stopped_ = false;
     attemptStarted_ = clock_.Now();
     ConnectTimeLimit_->start();
     // An empty or unreadable address fails like any other attempt (no host to reach).
@@ -73,9 +74,17 @@ void ServerLink::Close() {
 }
 
 void ServerLink::CloseByUser() {
+    if (socket_.state() == QAbstractSocket::UnconnectedState) {
+        // A retry already waiting takes the new target when it fires; only a stopped manager
+        // needs one scheduled.
+        if (!stopped_) return;
+        stopped_ = false;
+        userDisconnect_ = true;
+        OnDisconnected();
+        return;
+    }
     ReconnectTCPIPTimer_->stop();
     ConnectTimeLimit_->stop();
-    if (socket_.state() == QAbstractSocket::UnconnectedState) return;
     userDisconnect_ = true;
     const bool wasConnected = socket_.state() == QAbstractSocket::ConnectedState;
     socket_.abort();
@@ -186,6 +195,7 @@ void ServerLink::HandleErrorCode(int code, const QString& text) {
         AddEvent(kRetryIn5);
         return;
     }
+    stopped_ = true;
     AddEvent(number + QStringLiteral(" связи с сервером."));
     AddEvent(QStringLiteral("Повторная попытка связи с сервером выполнена не будет, выполните подкоючение вручную."));
     // Shown once; retries stop until the connection settings are applied again.

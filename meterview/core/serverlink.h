@@ -39,9 +39,13 @@ public:
     // Closing for good (shutdown): no event lines, no retries.
     void Close() override;
     bool IsOpen() const override;
-    // New settings accepted: the connection closes as the user's doing (its two lines) and the
-    // caller opens it again.
+    // New settings accepted: an open or pending connection closes as the user's doing (its two
+    // lines) and is tried again 5 s later with the new target; a retry already waiting takes the
+    // new target as it is. After an error that stopped the retries this is the way back: the
+    // same two lines and a new attempt 5 s later.
     void CloseByUser();
+    // No retries after an error other than a refusal or a time-out, until CloseByUser.
+    bool Stopped() const { return stopped_; }
 
     // Timers: ReconnectTCPIPTimer 5 s, TimerNoTCPData 1 s while connected, TCPBarTimer 50 ms,
     // ConnectTimeLimit 1 s while an attempt is pending (checks the attempt's age on the clock).
@@ -86,6 +90,7 @@ private:
     int receiveIndicator_ = 0;
     bool userDisconnect_ = false;
     bool timeoutDisconnect_ = false;
+    bool stopped_ = false;
     bool quiet_ = false;  // closing for good
     QDateTime attemptStarted_;
     QTimer* ReconnectTCPIPTimer_;

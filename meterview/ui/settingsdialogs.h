@@ -1,0 +1,58 @@
+// The client's settings dialogs: "Параметры TCP/IP соединения" and "Путь к файлам архива". Each is
+// built once, stays on top, shows the running values when it opens and hands the confirmed ones
+// to ClientSettings.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+
+namespace qv8t::meterview {
+
+class ClientSettings;
+
+// Centres a dialog on the screen it is on.
+void CentreOnScreen(QWidget* window);
+
+class TfrmTCIPSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmTCIPSettings(ClientSettings& settings, QWidget* parent = nullptr);
+    QLineEdit* Address(int i) const { return address_[static_cast<std::size_t>(i)]; }
+    QLineEdit* txtTCPPort() const { return txtTCPPort_; }
+    QLineEdit* txtTimeOutWaitData() const { return txtTimeOutWaitData_; }
+    void btnOKClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Port and time-out take digits only; every other key that types a character (Backspace
+    // included) is dropped.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ClientSettings& settings_;
+    std::array<QLineEdit*, 4> address_{};
+    QLineEdit* txtTCPPort_;
+    QLineEdit* txtTimeOutWaitData_;
+};
+
+class TfrmArchiveSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmArchiveSettings(ClientSettings& settings, QWidget* parent = nullptr);
+    QLineEdit* txtArchivePath() const { return txtArchivePath_; }
+    void btnOKClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void btnSelectFolderClick();
+
+    ClientSettings& settings_;
+    QLineEdit* txtArchivePath_;
+};
+
+}  // namespace qv8t::meterview
