@@ -28,7 +28,7 @@ const QStringList kNewSettingsLines{QStringLiteral("Установлены но�
 const QStringList kUserDisconnectLines{QStringLiteral("Соединение разорвано пользователем"),
                                        QStringLiteral("Ожидание нового подключения (5сек).")};
 
-class SettingsTest : public ClientTest {
+class ClientSettingsTest : public ClientTest {
 protected:
     void SetUp() override {
         ClientTest::SetUp();
@@ -68,7 +68,7 @@ protected:
     int seen_ = 0;
 };
 
-TEST_F(SettingsTest, TcpIpShowsAddressPortAndChannelOnesTimeOut) {
+TEST_F(ClientSettingsTest, TcpIpShowsAddressPortAndChannelOnesTimeOut) {
     EXPECT_EQ(logic->TcpIpShow(), Fields(QStringLiteral("127.0.0.1"), QStringLiteral("5000"), QStringLiteral("30")));
     client->SetServer(QStringLiteral("10.1.x.4"), 7);
     EXPECT_EQ(logic->TcpIpShow(), Fields(QStringLiteral("10.1..") , QStringLiteral("7"), QStringLiteral("30")));
@@ -76,7 +76,7 @@ TEST_F(SettingsTest, TcpIpShowsAddressPortAndChannelOnesTimeOut) {
 
 // Confirmed while connected: stored, every channel's time-out set, the user's disconnect and the
 // three lines of new settings, then the retry 5 s later reaches the new server.
-TEST_F(SettingsTest, ValidInputStoresAppliesAndReconnectsToTheNewServer) {
+TEST_F(ClientSettingsTest, ValidInputStoresAppliesAndReconnectsToTheNewServer) {
     QTcpServer first, second;
     ASSERT_TRUE(first.listen(QHostAddress::LocalHost));
     ASSERT_TRUE(second.listen(QHostAddress::LocalHost));
@@ -106,7 +106,7 @@ TEST_F(SettingsTest, ValidInputStoresAppliesAndReconnectsToTheNewServer) {
 }
 
 // Each bad field: the conversion message, the dialog stays open, nothing applied or stored.
-TEST_F(SettingsTest, BadFieldChangesNothing) {
+TEST_F(ClientSettingsTest, BadFieldChangesNothing) {
     struct Case {
         const char* port;
         const char* timeOut;
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, BadFieldChangesNothing) {
 
 // An empty address box is stored as typed; the attempt then fails with an error that stops the
 // retries, and confirming the dialog again is the way back.
-TEST_F(SettingsTest, EmptyAddressBoxIsStoredAndFailsThenTheDialogRestartsTheRetries) {
+TEST_F(ClientSettingsTest, EmptyAddressBoxIsStoredAndFailsThenTheDialogRestartsTheRetries) {
     ASSERT_TRUE(logic->TcpIpOk(Fields(QStringLiteral("127.0..1"), QStringLiteral("5000"), QStringLiteral("30"))));
     EXPECT_EQ(settings->Read(schema::kRoot, schema::kTcpServerIp), QStringLiteral("127.0..1"));
     EXPECT_EQ(NewEvents(), kNewSettingsLines);  // nothing was open: no disconnect of the user's
@@ -164,7 +164,7 @@ TEST_F(SettingsTest, EmptyAddressBoxIsStoredAndFailsThenTheDialogRestartsTheRetr
 }
 
 // A retry already waiting is left to run; it takes the new target.
-TEST_F(SettingsTest, WaitingRetryKeepsRunning) {
+TEST_F(ClientSettingsTest, WaitingRetryKeepsRunning) {
     link->SetTarget(QStringLiteral("127.0.0.1"), qv8t::test::FreePort());
     link->Open();
     ASSERT_TRUE(RunUntil([&] { return link->ReconnectTCPIPTimer()->isActive(); }, 5000));
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, WaitingRetryKeepsRunning) {
     EXPECT_TRUE(RunUntil([&] { return server.hasPendingConnections(); }, 5000));
 }
 
-TEST_F(SettingsTest, NewArchiveFolderTakesTheNextEventLine) {
+TEST_F(ClientSettingsTest, NewArchiveFolderTakesTheNextEventLine) {
     client->Events().StartUp();
     const QString folder = dir_.filePath(QStringLiteral("elsewhere"));
     EXPECT_EQ(logic->ArchiveShow(), ArchiveDir());
@@ -197,7 +197,7 @@ void Type(QWidget* w, Qt::Key key, const QString& text) {
     QApplication::sendEvent(w, &press);
 }
 
-TEST_F(SettingsTest, DialogFiltersKeysAndStaysOpenOnBadInput) {
+TEST_F(ClientSettingsTest, DialogFiltersKeysAndStaysOpenOnBadInput) {
     TfrmTCIPSettings dialog(*logic);
     dialog.show();
     EXPECT_EQ(dialog.Address(3)->displayText().trimmed(), QStringLiteral("1"));
