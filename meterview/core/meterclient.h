@@ -104,9 +104,16 @@ public:
         serverAddress_ = address;
         serverPort_ = port;
     }
-    void SetArchivePath(const QString& path) { archivePath_ = path; }
+    // The archive folder of the day files, the chart's loaders and the event log.
+    void SetArchivePath(const QString& path) {
+        archivePath_ = path;
+        archive_->SetArchivePath(path);
+    }
     void SetAxisMax(int k, float value) { axisMax_[static_cast<std::size_t>(k)] = value; }
-    void SetControlValue(int k) { controlValue_ = k; }
+    void SetControlValue(int k) {
+        controlValue_ = k;
+        trends_->SetControlValue(k);
+    }
     // Several values as one write; a store that cannot be written is reported. False then.
     bool StoreSettings(const common::SettingsBatch& batch);
 
