@@ -26,10 +26,6 @@ namespace p = protocol;
 using qv8t::test::RunUntil;
 using qv8t::test::UnitsimProcess;
 
-QByteArray Bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray Image(const p::CalibrationTable& table) {
     const p::CalibrationImage image = p::EncodeCalibrationTable(table);
@@ -92,7 +88,7 @@ TEST_F(TablesEndToEnd, TableRelaysAndClockAgainstTheSimulator) {
     tarTab->SetVolMore65535(false);
     tarTab->btnWriteTarTabClick();
     ASSERT_TRUE(Shown(QStringLiteral("Таблица отправлена в БО"), 10000)) << prompt.errors.join('|').toStdString();
-    EXPECT_TRUE(RunUntil([&] { return Bytes(simImage).mid(4 * 1408, 1408) == Image(table); }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return FileContent(simImage).mid(4 * 1408, 1408) == Image(table); }, 3000));
 
     // Read back into a cleared dialog.
     tarTab->CellsFromTable(p::CalibrationTable{});
@@ -116,7 +112,7 @@ TEST_F(TablesEndToEnd, TableRelaysAndClockAgainstTheSimulator) {
     relays.Grid()->SetText(2, RelaySettings::kColAssignment, QStringLiteral("Канал 5 \"Максимум\""));
     relays.btnWriteRelaySettingsClick();
     ASSERT_TRUE(Shown(QStringLiteral("Настройки выходов РЕЛЕ записаны в БО"), 3000));
-    EXPECT_TRUE(RunUntil([&] { return Bytes(simImage).mid(11264, 3) == QByteArray("\x80\x80\xA5", 3); }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return FileContent(simImage).mid(11264, 3) == QByteArray("\x80\x80\xA5", 3); }, 3000));
     relays.btnCancelClick();
     relays.btnReadRelaySettingsClick();
     ASSERT_TRUE(Shown(QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО"), 3000));

@@ -164,10 +164,6 @@ TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
     EXPECT_EQ(prompt.information, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
 }
 
-QByteArray Bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
     const QString simImage = dataDir.filePath(QStringLiteral("unit225.bin"));
@@ -187,8 +183,8 @@ TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
     ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
     EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
     const QString ours = file.FilePath(225);
-    ASSERT_EQ(Bytes(ours).size(), 12544);
-    EXPECT_EQ(Bytes(ours), Bytes(simImage));
+    ASSERT_EQ(FileContent(ours).size(), 12544);
+    EXPECT_EQ(FileContent(ours), FileContent(simImage));
 
     // One constant changed in the file, written all: the simulator's image follows.
     ASSERT_TRUE(file.WriteBlock(225, 11392 + 2 * 128 + 5, protocol::Bytes{0x12, 0x34}));
@@ -196,7 +192,7 @@ TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
     transfer.mmWriteAllSettingsClick();
     ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
     EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
-    EXPECT_TRUE(RunUntil([&] { return Bytes(simImage) == Bytes(ours); }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return FileContent(simImage) == FileContent(ours); }, 3000));
 
     // The signature compares with the file.
     prompt.Clear();

@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
@@ -20,6 +22,23 @@ namespace qv8t::unitcfg::test {
 inline QByteArray Frame(const protocol::Bytes& message) {
     const std::string text = protocol::EncodeFrame(message);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The decoded requests in what was written, without their LRC.
+inline std::vector<protocol::Bytes> Requests(const QByteArray& written) {
+    std::vector<protocol::Bytes> out;
+    for (const QByteArray& part : written.split('\n')) {
+        if (!part.startsWith(':') || !part.endsWith('\r')) continue;
+        const protocol::DecodedFrame f = protocol::DecodeFrame(part.mid(1, part.size() - 2).toStdString());
+        out.emplace_back(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(f.n) - 1);
+    }
+    return out;
+}
+
+// A file's bytes; none when it cannot be read.
+inline QByteArray FileContent(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The ports of the machine: any name in `existing` opens unless another program holds it.

@@ -26,16 +26,6 @@ namespace {
 namespace p = protocol;
 using B = p::Bytes;
 
-// The decoded requests in what was written.
-std::vector<B> Requests(const QByteArray& written) {
-    std::vector<B> out;
-    for (const QByteArray& part : written.split('\n')) {
-        if (!part.startsWith(':') || !part.endsWith('\r')) continue;
-        const p::DecodedFrame f = p::DecodeFrame(part.mid(1, part.size() - 2).toStdString());
-        out.emplace_back(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(f.n) - 1);  // without LRC
-    }
-    return out;
-}
 
 QByteArray ImageBytes(const p::SettingsImage& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size()));
@@ -50,10 +40,7 @@ protected:
         constBO = std::make_unique<ConstBO>(cfg->Engine(), *file);
         sensor = std::make_unique<SensorConst>(cfg->Engine(), *file);
     }
-    QByteArray FileBytes(int address) {
-        QFile f(file->FilePath(address));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray FileBytes(int address) { return FileContent(file->FilePath(address)); }
     void WriteFile(int address, const QByteArray& bytes) {
         QDir().mkpath(cfg->ServiceFolder());
         QFile f(file->FilePath(address));

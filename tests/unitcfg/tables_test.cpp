@@ -11,6 +11,16 @@
 #include "setdatetime.h"
 #include "settingsfile.h"
 #include "tartab.h"
+#include "ui/trelaysettingsform.h"
+#include "ui/tsetdatetimeform.h"
+#include "ui/ttartabform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
 
 namespace qv8t::unitcfg::test {
 namespace {
@@ -18,16 +28,6 @@ namespace {
 namespace p = protocol;
 using B = p::Bytes;
 
-// The decoded requests in what was written (without their LRC).
-std::vector<B> Requests(const QByteArray& written) {
-    std::vector<B> out;
-    for (const QByteArray& part : written.split('\n')) {
-        if (!part.startsWith(':') || !part.endsWith('\r')) continue;
-        const p::DecodedFrame f = p::DecodeFrame(part.mid(1, part.size() - 2).toStdString());
-        out.emplace_back(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(f.n) - 1);
-    }
-    return out;
-}
 
 B Signature(std::uint8_t address, std::uint8_t code, std::initializer_list<std::uint8_t> head, std::uint16_t crc) {
     B out{address, code};
@@ -53,10 +53,7 @@ protected:
     void Settle() {
         for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
     }
-    QByteArray FileBytes(int address) {
-        QFile f(file->FilePath(address));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray FileBytes(int address) { return FileContent(file->FilePath(address)); }
     // A unit that keeps calibration tables in `unitImage` and answers 59, 60, 61 from `address`,
     // falling silent after `silentAfter` blocks.
     void CalibrationUnit(std::uint8_t address) {
@@ -514,6 +511,60 @@ TEST_F(TablesTest, TextFileRoundTrip) {
     const auto after = tarTab->TableFromCells();
     ASSERT_TRUE(after);
     EXPECT_EQ(p::EncodeCalibrationTable(*after), p::EncodeCalibrationTable(*before));
+}
+
+// ---- The dialogs over their logic --------------------------------------------------------------
+
+TEST_F(TablesTest, DialogsBindTheirLogic) {
+    StartOnCom1(QStringLiteral("101"));
+    prompt.answerYes = true;
+
+    // Calibration: the transfer display replaces "Закрыть" while blocks are outstanding.
+    TTarTabForm tables(*tarTab);
+    tables.Open();
+    auto* close = tables.findChild<QPushButton*>(QStringLiteral("btnClose"));
+    auto* progress = tables.findChild<QProgressBar*>(QStringLiteral("TarTabProgress"));
+    EXPECT_FALSE(close->isHidden());
+    EXPECT_TRUE(progress->parentWidget()->isHidden());
+    EXPECT_TRUE(tables.findChild<QCheckBox*>(QStringLiteral("VolMore65535"))->isChecked());
+    tables.findChild<QComboBox*>(QStringLiteral("cbTarTabChannelSelector"))->setCurrentIndex(6);
+    line.TakeWritten();
+    tables.findChild<QPushButton*>(QStringLiteral("btnReadTarTab"))->click();
+    EXPECT_EQ(line.TakeWritten(), Frame({101, 60, 7, 1}));
+    EXPECT_TRUE(close->isHidden());
+    EXPECT_FALSE(progress->parentWidget()->isHidden());
+    B answer{101, 60, 7, 1};
+    answer.resize(4 + 128, 0);
+    line.Arrive(Frame(answer));
+    EXPECT_EQ(progress->value(), 1);
+    EXPECT_EQ(line.TakeWritten(), Frame({101, 60, 7, 2}));
+    EXPECT_FALSE(tables.findChild<QCheckBox*>(QStringLiteral("VolMore65535"))->isChecked());  // marker 0: litres
+
+    // Relays: an open pick list is committed before the button acts.
+    TRelaySettingsForm relayForm(*relays);
+    relayForm.Open();
+    auto* grid = relayForm.findChild<QTableView*>(QStringLiteral("RelaySettingsGrid"));
+    const QModelIndex cell = relays->Grid()->index(2, RelaySettings::kColAssignment);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* box = grid->findChild<QComboBox*>();
+    ASSERT_TRUE(box);
+    box->setCurrentText(QStringLiteral("Канал 5 \"Максимум\""));
+    line.TakeWritten();
+    relayForm.findChild<QPushButton*>(QStringLiteral("btnWriteRelaySettings"))->click();
+    EXPECT_EQ(line.TakeWritten(), Frame({101, 68, 0x80, 0x80, 0xA5, 0x80, 0x80, 0x80, 0x80, 0x80}));
+    relayForm.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    EXPECT_TRUE(relayForm.isHidden());
+    EXPECT_TRUE(relays->Grid()->Text(2, RelaySettings::kColAssignment).isEmpty());
+
+    // Clock: shown, the box is checked; hidden, it is cleared.
+    TSetDateTimeForm clockForm(*dateTime);
+    clockForm.Open();
+    EXPECT_TRUE(clockForm.findChild<QCheckBox*>(QStringLiteral("CheckTimeBO"))->isChecked());
+    line.Arrive(Frame({101, 78, 5, 7, 9, 3, 4, 12}));
+    EXPECT_EQ(clockForm.findChild<QLineEdit*>(QStringLiteral("TimeBO"))->text(), QStringLiteral("03.04.2012  09:07:05"));
+    clockForm.findChild<QPushButton*>(QStringLiteral("CloseBtn"))->click();
+    EXPECT_FALSE(dateTime->CheckTimeBO());
 }
 
 }  // namespace
