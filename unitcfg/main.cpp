@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -24,6 +25,7 @@
 #include "ui/taddressforms.h"
 #include "ui/tcommportform.h"
 #include "ui/tconstboform.h"
+#include "ui/tdatarsform.h"
 #include "ui/tfrmprogressbar.h"
 #include "ui/tmainform.h"
 #include "ui/trelaysettingsform.h"
@@ -48,6 +50,9 @@ void ScheduleScreenshots(TMainForm& window, QList<QWidget*> dialogs, Configurato
             w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
         };
         save(&window, QStringLiteral("unitcfg-main"));
+        window.PageControl()->setCurrentIndex(1);
+        save(&window, QStringLiteral("unitcfg-main-channel"));
+        window.PageControl()->setCurrentIndex(0);
         for (QMenu* menu : window.menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
             if (menu->objectName().isEmpty()) continue;  // the menu bar's own overflow menu
             menu->popup(window.mapToGlobal(QPoint(40, 40)));
@@ -111,10 +116,12 @@ int main(int argc, char** argv) {
     TTarTabForm tarTabForm(tarTab, &window);
     TRelaySettingsForm relaySettingsForm(relaySettings, &window);
     TSetDateTimeForm setDateTimeForm(setDateTime, &window);
+    TDataRSForm dataRS(core.Monitor(), &window);
 
     window.ShowFrom(QStringLiteral("MMTerminal"), &commPort);
     window.ShowFrom(QStringLiteral("MMAdrBO"), &adrBO);
     window.ShowFrom(QStringLiteral("MMChangeAdrBO"), &changeAdrBO);
+    window.ShowFrom(QStringLiteral("MMRSMonitor"), &dataRS);
     QObject::connect(&core, &Configurator::terminalDialogRequested, &commPort, &QWidget::show);
     window.Bind(QStringLiteral("MMConnstBO"), [&constBOForm] { constBOForm.Open(); });
     window.Bind(QStringLiteral("MMConstSens"), [&sensorConstForm] { sensorConstForm.Open(); });
@@ -129,7 +136,7 @@ int main(int argc, char** argv) {
     window.show();
     window.StartTimers();
     if (!screenshotDir.isEmpty()) {
-        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress, &constBOForm, &sensorConstForm, &tarTabForm, &relaySettingsForm, &setDateTimeForm}, core, screenshotDir, screenshotDelay);
+        ScheduleScreenshots(window, {&commPort, &adrBO, &changeAdrBO, &progress, &constBOForm, &sensorConstForm, &tarTabForm, &relaySettingsForm, &setDateTimeForm, &dataRS}, core, screenshotDir, screenshotDelay);
     }
     return app.exec();
 }

@@ -53,6 +53,21 @@ QByteArray DayFileLine(const QStringList& cells) {
     return line;
 }
 
+std::optional<QString> DayAppendError(DayAppend result, const QString& path) {
+    switch (result) {
+    case DayAppend::FolderFailed:
+        return QStringLiteral("Невозможно создать каталог хранения архива");
+    case DayAppend::CreateFailed:
+        return QStringLiteral("Невозможно создать файл архива");
+    case DayAppend::OpenFailed:
+        return QStringLiteral("Невозможно открыть для записи файл архива ") + QDir::toNativeSeparators(path);
+    case DayAppend::Written:
+    case DayAppend::NoMonth:
+        break;
+    }
+    return std::nullopt;
+}
+
 DayAppend AppendDayLine(const QString& root, int year, int month, int day, int channelNumber,
                         const QStringList& headers, const QStringList& cells) {
     if (MonthName(month).isEmpty()) return DayAppend::NoMonth;

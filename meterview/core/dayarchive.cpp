@@ -49,26 +49,18 @@ void DayArchive::AppendArchiveRow(int i, int day, int month, int year, common::G
         cells << detailed.Text(i, c);
     }
     const int fullYear = year + 2000;
-    switch (common::AppendDayLine(archivePath_, fullYear, month, day, i + 1, headers, cells)) {
-    case common::DayAppend::Written:
+    const auto result = common::AppendDayLine(archivePath_, fullYear, month, day, i + 1, headers, cells);
+    if (result == common::DayAppend::Written) {
         for (int c = 0; c < kColumns; ++c) {
             if (cells[c].isEmpty()) detailed.SetText(i, c, QStringLiteral("-"));
         }
-        break;
-    case common::DayAppend::NoMonth:
-        // A month byte outside 1..12 names no folder: the tables show the message, the archive has no place for it.
-        break;
-    // Archive failures repeat with every message; one box at a time, the intake goes on behind it.
-    case common::DayAppend::FolderFailed:
-        prompt_.ErrorOnce(QStringLiteral("Невозможно создать каталог хранения архива"));
-        break;
-    case common::DayAppend::CreateFailed:
-        prompt_.ErrorOnce(QStringLiteral("Невозможно создать файл архива"));
-        break;
-    case common::DayAppend::OpenFailed:
-        prompt_.ErrorOnce(QStringLiteral("Невозможно открыть для записи файл архива ") +
-                          QDir::toNativeSeparators(common::DayFilePath(archivePath_, fullYear, month, day, i + 1)));
-        break;
+        return;
+    }
+    // A month byte outside 1..12 names no folder: the tables show the message, the archive has no
+    // place for it. Archive failures repeat with every message; one box at a time, the intake goes
+    // on behind it.
+    if (const auto text = common::DayAppendError(result, common::DayFilePath(archivePath_, fullYear, month, day, i + 1))) {
+        prompt_.ErrorOnce(*text);
     }
 }
 

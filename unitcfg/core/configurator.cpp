@@ -28,8 +28,11 @@ Configurator::Configurator(common::SettingsStore& store, common::SerialLine& lin
       prompt_(prompt),
       clock_(clock),
       dataDir_(std::move(dataDir)),
-      engine_(line, prompt, status_) {
+      engine_(line, prompt, status_),
+      live_(clock, prompt, QDir(dataDir_).filePath(kDataFolderName)) {
     engine_.SetAddressSeen([this](std::uint8_t address) { AddressSeen(address); });
+    engine_.SetMonitor([this](char byte) { monitor_.ByteReceived(byte); },
+                       [this](const QByteArray& frame) { monitor_.FrameReceived(frame); });
     InstallActions();
 }
 
@@ -65,6 +68,8 @@ std::optional<QString> Configurator::FormCreate() {
         return failure;
     }
     WriteSetting(kMainTableClearTimeOut, QString::number(mainTableClearTimeOut_));
+    live_.SetClearTimeOut(mainTableClearTimeOut_);
+    live_.RefillChannelTable();
     return ReadTimeout(kWaitAnsewer, kDefaultWaitAnsewer, answerWait_);
 }
 
@@ -126,6 +131,7 @@ bool Configurator::TerminalDialogOk(const TerminalFields& fields) {
     }
     OpenPort(fields.port.trimmed());
     mainTableClearTimeOut_ = timeout;
+    live_.SetClearTimeOut(timeout);
     answerWait_ = wait;
     common::SettingsBatch batch;
     batch.Set(QString(), kWaitAnsewer, fields.waitAnsewer);
@@ -248,7 +254,7 @@ void Configurator::InstallActions() {
         if (mask == p::kMaskNone) prompt_.Information(QStringLiteral("Команда выполнена. Запрещен опрос всех каналов."));
     });
     engine_.SetAction(p::kCodeMeasurement, [this](p::ByteView m) {
-        if (!live_.Measurement(m, clock_.Now()) || !queryMode_) return;
+        if (!live_.Measurement(m) || !queryMode_) return;
         waitCount_ = 0;
         AdvanceChannel();
         emit sendCmd52Requested();

@@ -12,6 +12,7 @@
 #include "commandengine.h"
 #include "liveview.h"
 #include "progress.h"
+#include "rsmonitor.h"
 #include "statuspanels.h"
 
 namespace qv8t::common {
@@ -91,6 +92,7 @@ public:
     CommandEngine& Engine() { return engine_; }
     StatusPanels& Status() { return status_; }
     LiveView& Live() { return live_; }
+    RsMonitor& Monitor() { return monitor_; }
     Progress& TransferProgress() { return progress_; }
     common::SettingsStore& Store() { return store_; }
     QString ServiceFolder() const;  // <dataDir>/Служебные
@@ -123,6 +125,7 @@ private:
     StatusPanels status_;
     CommandEngine engine_;
     LiveView live_;
+    RsMonitor monitor_;
     Progress progress_;
 
     QString adrBOText_;

@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "qv8t/common/clock.h"
+#include "qv8t/common/dayfile.h"
 #include "qv8t/common/numbers.h"
+#include "qv8t/common/prompt.h"
 #include "qv8t/protocol/measurement.h"
 
 namespace qv8t::unitcfg {
@@ -15,7 +18,7 @@ using common::GridModel;
 
 namespace {
 
-QStringList Headers() {
+QStringList SystemHeaders() {
     return {QStringLiteral("Имя канала"), QStringLiteral("Время"),   QStringLiteral("Влажность, %"),
             QStringLiteral("Т1, град С"), QStringLiteral("Т2, град С"), QStringLiteral("Период"),
             QStringLiteral("CS1"),        QStringLiteral("CS2"),     QStringLiteral("Сигнализация"),
@@ -77,26 +80,113 @@ bool Plausible(const p::ClockBlock& c) {
 
 }  // namespace
 
-LiveView::LiveView(QObject* parent)
-    : QObject(parent), system_(kUnitChannels, Headers(), 1), channel_(1, Headers(), 2) {
+QStringList LiveView::Headers() { return SystemHeaders(); }
+
+LiveView::LiveView(const common::Clock& clock, common::Prompt& prompt, QString dataFolder, QObject* parent)
+    : QObject(parent),
+      clock_(clock),
+      prompt_(prompt),
+      dataFolder_(std::move(dataFolder)),
+      system_(kUnitChannels, SystemHeaders(), 1),
+      channel_(SystemHeaders(), 2),
+      currentDay_(clock.Now().date().day()) {
     for (int r = 0; r < kUnitChannels; ++r) system_.SetText(r, kColName, ChannelName(r));
 }
 
-bool LiveView::Measurement(p::ByteView message, const QDateTime& now) {
+bool LiveView::Measurement(p::ByteView message) {
     // The configurator reads the direct forms only.
     if (p::ClassifyAnswer(message.size()) != p::AnswerForm::Direct) return false;
-    const p::Bytes bytes = WithClock(message, now);
+    const p::Bytes bytes = WithClock(message, clock_.Now());
+    // A short answer is judged by its own clock block, never by what an earlier message left.
     const auto stamp = StampOf(bytes);
     if (!stamp || !Plausible(*stamp)) return false;
     const int channel = p::ByteAt(bytes, 4);
     if (channel >= kUnitChannels) return false;
+    silent_[static_cast<std::size_t>(channel)] = 0;
+    heard_[static_cast<std::size_t>(channel)] = true;
     system_.SetText(channel, kColName, ChannelName(channel));
     if (p::ByteAt(bytes, 3) == p::kStateValid) {
         ShowMeasurement(channel, bytes);
+        if (stamp->day == currentDay_ && channel == selected_) {
+            QStringList cells;
+            for (int c = 0; c < kSystemColumns; ++c) cells << system_.Text(channel, c);
+            channel_.AppendRow(cells);
+        }
+        ArchiveRow(channel, *stamp);
     } else {
         ShowState(channel, bytes);
     }
+    emit fontFitRequested();
     return true;
+}
+
+void LiveView::ArchiveRow(int row, const p::ClockBlock& stamp) {
+    QStringList cells;
+    for (int c = 0; c < kSystemColumns; ++c) cells << system_.Text(row, c);
+    const int year = 2000 + stamp.year;
+    const auto result = common::AppendDayLine(dataFolder_, year, stamp.month, stamp.day, row + 1, SystemHeaders(), cells);
+    if (result == common::DayAppend::Written) {
+        for (int c = 0; c < kSystemColumns; ++c) {
+            if (cells[c].isEmpty()) system_.SetText(row, c, QStringLiteral("-"));
+        }
+        return;
+    }
+    // A month byte outside 1..12 names no folder: the tables show the answer, the archive has no
+    // place for it. Failures repeat with every answer: one box at a time.
+    if (const auto text = common::DayAppendError(result, common::DayFilePath(dataFolder_, year, stamp.month, stamp.day, row + 1))) {
+        prompt_.ErrorOnce(*text);
+    }
+}
+
+void LiveView::cbChannelSwitchChange(int channel) {
+    if (channel < 0 || channel >= kUnitChannels) return;
+    selected_ = channel;
+    RefillChannelTable();
+}
+
+void LiveView::RefillChannelTable() {
+    channel_.Clear();
+    const QDate today = clock_.Now().date();
+    // A missing file leaves the one empty row.
+    channel_.LoadDayFile(common::DayFilePath(dataFolder_, today.year(), today.month(), today.day(), selected_ + 1));
+}
+
+void LiveView::TimerNewDayCheck() {
+    const int day = clock_.Now().date().day();
+    if (day == currentDay_) return;
+    currentDay_ = day;
+    RefillChannelTable();
+}
+
+void LiveView::TimerTableClear() {
+    if (clearTimeOut_ <= 0) return;
+    for (int r = 0; r < kUnitChannels; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (!heard_[i] || silent_[i] >= clearTimeOut_) continue;
+        if (++silent_[i] < clearTimeOut_) continue;
+        system_.ClearRow(r);
+        system_.SetText(r, kColName, ChannelName(r));
+        system_.SetCell(r, kColSensor, kNoData, Qt::black);
+        system_.SetStyle(r, kColSensor, GridModel::kItalic);
+        emit fontFitRequested();
+    }
+}
+
+int LiveView::FitFontSize(const std::function<int(const QString&, int)>& textWidth,
+                          const std::function<int(int)>& columnWidth) const {
+    int size = kTableFontLargest;
+    for (int c = 0; c < kSystemColumns; ++c) {
+        const int room = columnWidth(c) - 5;
+        const auto fits = [&] {
+            if (textWidth(system_.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), size) > room) return false;
+            for (int r = 0; r < kUnitChannels; ++r) {
+                if (textWidth(system_.Text(r, c), size) > room) return false;
+            }
+            return true;
+        };
+        while (size > kTableFontSmallest && !fits()) --size;
+    }
+    return size;
 }
 
 void LiveView::ShowMeasurement(int row, p::ByteView message) {

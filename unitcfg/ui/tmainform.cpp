@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,19 +34,29 @@ QTimer* MakeTimer(QObject* owner, const QString& name, int ms, bool singleShot) 
     return timer;
 }
 
+// Every cell of the live tables is centred.
+class CentredDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
 QTableView* MakeTable(QAbstractItemModel* model, const QString& name, QWidget* parent) {
     auto* view = new QTableView(parent);
     view->setObjectName(name);
     view->setModel(model);
+    view->setItemDelegate(new CentredDelegate(view));
     view->verticalHeader()->hide();
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // The columns share the width, none narrower than its header.
-    int widest = 0;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        widest = std::max(widest, view->horizontalHeader()->fontMetrics().horizontalAdvance(header));
-    }
-    view->horizontalHeader()->setMinimumSectionSize(widest + 12);
+    // LayoutTables shares out the width; the header texts wrap no more than the cells.
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
@@ -63,7 +76,9 @@ TMainForm::TMainForm(Configurator& core, QWidget* parent)
       TimerSendCMD52_(MakeTimer(this, QStringLiteral("TimerSendCMD52"), kSendCmd52Ms, true)),
       CheckRSConnectOnStartProg_(MakeTimer(this, QStringLiteral("CheckRSConnectOnStartProg"), kCheckPortOnStartMs, true)),
       RestoreTimer_(MakeTimer(this, QStringLiteral("RestoreTimer"), kRestoreMs, true)),
-      TimerTransferWatch_(MakeTimer(this, QStringLiteral("TimerTransferWatch"), 1000, false)) {
+      TimerTransferWatch_(MakeTimer(this, QStringLiteral("TimerTransferWatch"), 1000, false)),
+      TimerNewDayCheck_(MakeTimer(this, QStringLiteral("TimerNewDayCheck"), kNewDayCheckMs, false)),
+      TimerTableClear_(MakeTimer(this, QStringLiteral("TimerTableClear"), kTableClearCheckMs, false)) {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QApplication::applicationName());
     setMinimumSize(800, 600);
@@ -98,11 +113,63 @@ TMainForm::TMainForm(Configurator& core, QWidget* parent)
     });
     connect(CheckRSConnectOnStartProg_, &QTimer::timeout, &core_, &Configurator::CheckRSConnectOnStartProgTimer);
     connect(RestoreTimer_, &QTimer::timeout, this, &QWidget::showMaximized);
+
+    LiveView& live = core_.Live();
+    connect(TimerNewDayCheck_, &QTimer::timeout, &live, &LiveView::TimerNewDayCheck);
+    connect(TimerTableClear_, &QTimer::timeout, &live, &LiveView::TimerTableClear);
+    connect(&live, &LiveView::fontFitRequested, this, &TMainForm::FitTableFont);
+    connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::LayoutTables);
 }
 
 void TMainForm::StartTimers() {
     CheckRSConnectOnStartProg_->start();
     RestoreTimer_->start();
+    TimerNewDayCheck_->start();
+    TimerTableClear_->start();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayoutTables();
+}
+
+void TMainForm::LayoutTables() {
+    if (!SmallTableInfo_ || !ChannelFullGrid_) return;
+    // Each column a tenth of the width, truncated; what that leaves goes to "Сигнализация".
+    for (QTableView* view : {SmallTableInfo_, ChannelFullGrid_}) {
+        const QScrollBar* bar = view->verticalScrollBar();
+        const int width = std::max(0, view->width() - 3 - (bar->isVisible() ? bar->width() : 0));
+        int used = 0;
+        for (int c = 0; c < kSystemColumns; ++c) {
+            const int w = static_cast<int>(width * 0.1);
+            view->setColumnWidth(c, w);
+            used += w;
+        }
+        view->setColumnWidth(kColAlarm, view->columnWidth(kColAlarm) + width - used);
+    }
+    // The header row 4 % of the height, each channel row 12 %, the rest to the header.
+    const int height = std::max(0, SmallTableInfo_->height() - 3);
+    const int rowHeight = static_cast<int>(height * 0.12);
+    int header = static_cast<int>(height * 0.04);
+    header += height - header - rowHeight * kUnitChannels;
+    SmallTableInfo_->horizontalHeader()->setFixedHeight(std::max(1, header));
+    for (int r = 0; r < kUnitChannels; ++r) SmallTableInfo_->setRowHeight(r, std::max(1, rowHeight));
+    FitTableFont();
+}
+
+void TMainForm::FitTableFont() {
+    if (!SmallTableInfo_) return;
+    QFont font = SmallTableInfo_->font();
+    const int size = core_.Live().FitFontSize(
+        [&font](const QString& text, int points) {
+            font.setPointSize(points);
+            return QFontMetrics(font).horizontalAdvance(text);
+        },
+        [this](int column) { return SmallTableInfo_->columnWidth(column); });
+    font.setPointSize(size);
+    if (SmallTableInfo_->font() == font) return;
+    SmallTableInfo_->setFont(font);
+    SmallTableInfo_->horizontalHeader()->setFont(font);
 }
 
 QAction* TMainForm::Item(QMenu* menu, const QString& text, const QString& name) {
@@ -261,7 +328,9 @@ QWidget* TMainForm::BuildSystemPage() {
     page->setObjectName(QStringLiteral("tabSystem"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(MakeTable(core_.Live().SmallTableInfo(), QStringLiteral("SmallTableInfo"), page));
+    SmallTableInfo_ = MakeTable(core_.Live().SmallTableInfo(), QStringLiteral("SmallTableInfo"), page);
+    SmallTableInfo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(SmallTableInfo_);
     return page;
 }
 
@@ -271,13 +340,17 @@ QWidget* TMainForm::BuildChannelPage() {
     auto* selector = new QComboBox(page);
     selector->setObjectName(QStringLiteral("cbChannelSwitch"));
     for (int c = 1; c <= kUnitChannels; ++c) selector->addItem(QStringLiteral("Канал %1").arg(c));
+    selector->setCurrentIndex(core_.Live().SelectedChannel());
+    connect(selector, &QComboBox::currentIndexChanged, &core_.Live(), &LiveView::cbChannelSwitchChange);
     auto* top = new QHBoxLayout;
     top->addWidget(selector);
     top->addStretch();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(top);
-    layout->addWidget(MakeTable(core_.Live().ChannelFullGrid(), QStringLiteral("ChannelFullGrid"), page));
+    ChannelFullGrid_ = MakeTable(core_.Live().ChannelFullGrid(), QStringLiteral("ChannelFullGrid"), page);
+    ChannelFullGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(ChannelFullGrid_);
     return page;
 }
 

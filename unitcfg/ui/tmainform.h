@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QTabWidget;
+class QTableView;
 class QTimer;
 
 namespace qv8t::unitcfg {
@@ -36,6 +37,13 @@ public:
     // CheckRSConnectOnStartProg and RestoreTimer, one-shot after start.
     void StartTimers();
 
+    // The tables share out their width and height, then the system table's font is fitted.
+    void LayoutTables();
+    void FitTableFont();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void BuildMenus();
     void BuildStatusBar();
@@ -45,6 +53,8 @@ private:
 
     Configurator& core_;
     QTabWidget* pages_;
+    QTableView* SmallTableInfo_ = nullptr;
+    QTableView* ChannelFullGrid_ = nullptr;
     std::array<QLabel*, 12> labels_{};
     std::array<QProgressBar*, 12> bars_{};
     QTimer* TXBarTimer_;
@@ -55,6 +65,8 @@ private:
     QTimer* CheckRSConnectOnStartProg_;
     QTimer* RestoreTimer_;
     QTimer* TimerTransferWatch_;
+    QTimer* TimerNewDayCheck_;
+    QTimer* TimerTableClear_;
 };
 
 }  // namespace qv8t::unitcfg

@@ -44,6 +44,8 @@ enum class DayAppend {
 // line of its own.
 DayAppend AppendDayLine(const QString& root, int year, int month, int day, int channelNumber,
                         const QStringList& headers, const QStringList& cells);
+// The error message for a failed append of the file at `path`; nothing for Written and NoMonth.
+std::optional<QString> DayAppendError(DayAppend result, const QString& path);
 // Reading. A cell keeps at most this many characters; the rest of a longer cell is dropped.
 inline constexpr int kDayCellMax = 199;
 // Cells of one line the scanner hands on; further cells of a longer line are dropped.
