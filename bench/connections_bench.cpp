@@ -8,17 +8,13 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
+#include "loopbackclient.h"
 #include "qv8t/common/descriptors.h"
 #include "tcprelay.h"
 #include "ui/tcpiptab.h"
@@ -32,17 +28,9 @@ double ThreadCpuMs() {
 }
 
 std::vector<int> ConnectClients(quint16 port, int count) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::vector<int> fds;
     for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0 || (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
-            std::abort();
-        }
-        fds.push_back(fd);
+        fds.push_back(ConnectLoopbackClient(port));
         // The listen queue holds 50: let the server take them as they come, as real clients do.
         if (i % 25 == 24) QCoreApplication::processEvents();
     }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopbackclient.h"
 #include "tcprelay.h"
 
 namespace {
@@ -29,17 +30,8 @@ class Clients {
 public:
     Clients(quint16 port, int count) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (int i = 0; i < count; ++i) {
-            // Not blocking: the server accepts only once the caller runs its event loop.
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-                errno != EINPROGRESS) {
-                std::abort();
-            }
+            const int fd = ConnectLoopbackClient(port);
             epoll_event ev{};
             ev.events = EPOLLIN;
             ev.data.fd = fd;
