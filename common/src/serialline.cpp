@@ -79,6 +79,9 @@ public:
         QObject::connect(&port_, &QSerialPort::readyRead, [this] {
             if (onData_) onData_();
         });
+        // A line that nothing reads for a while (no data arrives on it) still learns on the
+        // event loop that its device went away, so the program can open it again.
+        QObject::connect(&port_, &QSerialPort::errorOccurred, [this] { LineLost(); });
     }
     ~QtSerialLine() override { Close(); }
 

@@ -196,6 +196,16 @@ TEST_F(SerialLineTest, FarEndGoneClosesTheLine) {
     EXPECT_FALSE(line->IsOpen());
 }
 
+TEST_F(SerialLineTest, FarEndGoneClosesTheLineThatNothingReads) {
+    auto line = CreateQtSerialLine();
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    ::close(master_);
+    master_ = -1;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (line->IsOpen() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(line->IsOpen());
+}
+
 }  // namespace
 
 namespace {
