@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d.Accepted() != (d.intact && hex)) std::abort();
     if (p::IsStrictHexText(text) != (hex && size % 2 == 0)) std::abort();
 
-    // What every program accepts is exactly what the encoder writes for its message.
-    if (d.Accepted() && size % 2 == 0 && d.n > 0) {
+    // What every program accepts is exactly what the encoder writes for its message (an empty
+    // message, a lone LRC byte, is never encoded).
+    if (d.Accepted() && size % 2 == 0 && d.n > 1) {
         const p::ByteView message(d.bytes.data(), d.n - 1);
         if (p::EncodeFrame(message) != ":" + std::string(text) + "\r\n") std::abort();
         if (p::ComputeLrc(message) != d.bytes[d.n - 1]) std::abort();
