@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "silentprompt.h"
 #include "archivehost.h"
 #include "dayarchive.h"
 #include "fullday.h"
@@ -42,14 +43,6 @@ QString g_dayDir;
 QString g_self;
 
 
-class SilentPrompt : public common::Prompt {
-public:
-    void Information(const QString&) override {}
-    void Error(const QString&) override {}
-    bool Question(const QString&) override { return false; }
-    void ErrorOnce(const QString&) override {}
-};
-
 // The client's archive and chart as the main window holds them.
 struct Client {
     explicit Client(const QString& archivePath) {
@@ -61,7 +54,7 @@ struct Client {
         view.show();
     }
     bench::FullDayClock clock;
-    SilentPrompt prompt;
+    bench::SilentPrompt prompt;
     bench::FullDayHost host;
     meterview::TrendChart chart{clock, host};
     common::DayGridModel grid{meterview::DayArchive::DetailedHeaders(), 2};

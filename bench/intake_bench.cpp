@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTableView>
 
+#include "silentprompt.h"
 #include "meterclient.h"
 #include "trendchartview.h"
 #include "provision.h"
@@ -23,14 +24,6 @@
 namespace {
 
 using namespace qv8t;
-
-class SilentPrompt : public common::Prompt {
-public:
-    void Information(const QString&) override {}
-    void Error(const QString&) override {}
-    bool Question(const QString&) override { return true; }
-    void ErrorOnce(const QString&) override {}
-};
 
 // One second of a full system: 30 channels, each a moisture measurement with its own values,
 // stamped with `date`.
@@ -71,7 +64,7 @@ void RunIntake(benchmark::State& state, bool archived) {
     config.adminLogin = QStringLiteral("admin");
     config.adminPassword = QStringLiteral("secret");
     meterview::WriteConfiguration(settings, users, config);
-    SilentPrompt prompt;
+    bench::SilentPrompt prompt;
     common::SystemClock clock;
     meterview::MeterClient client(settings, users, prompt, clock);
     if (client.Start()) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "silentprompt.h"
 #include "pollserver.h"
 #include "provision.h"
 #include "qv8t/common/clock.h"
@@ -35,14 +36,6 @@ class NoLines : public common::SerialLineFactory {
 public:
     std::unique_ptr<common::SerialLine> Create() override { return std::make_unique<NoLine>(); }
 };
-class SilentPrompt : public common::Prompt {
-public:
-    void Information(const QString&) override {}
-    void Error(const QString&) override {}
-    bool Question(const QString&) override { return true; }
-    void ErrorOnce(const QString&) override {}
-};
-
 void ProvisionBatch(benchmark::State& state) {
     const QTemporaryDir dir = StoreFolder();
     common::SettingsStore store(pollsrv::kRootKey, dir.path());
@@ -74,7 +67,7 @@ void ApplyQueryList(benchmark::State& state) {
     common::SettingsStore store(pollsrv::kRootKey, dir.path());
     pollsrv::WriteConfiguration(store, pollsrv::QuerrySettings::Defaults());
     NoLines lines;
-    SilentPrompt prompt;
+    bench::SilentPrompt prompt;
     common::SystemClock clock;
     pollsrv::PollServer server(store, lines, prompt, clock);
     if (server.Start()) state.SkipWithError("no start");
