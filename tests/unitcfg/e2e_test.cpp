@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QTimer>
+#include <QStringDecoder>
+#include <QTextDocument>
 
 #include "configurator.h"
 #include "settingsfile.h"
@@ -231,6 +233,91 @@ TEST_F(EndToEnd, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
     EXPECT_FALSE(cfg->TransferProgress().Visible());
     EXPECT_FALSE(transfer.Busy());
     EXPECT_FALSE(QFile::exists(file.FilePath(225)));  // nothing saved of a partial read
+}
+
+// ---- Live measurements ----------------------------------------------------------------------
+
+QStringList SystemRow(Configurator& c, int row) {
+    QStringList cells;
+    for (int col = 0; col < kSystemColumns; ++col) cells << c.Live().SmallTableInfo()->Text(row, col);
+    return cells;
+}
+
+// The data lines of a day file, decoded.
+QStringList DataLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = QStringDecoder("windows-1251").decode(f.readAll());
+    QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) lines.removeFirst();
+    return lines;
+}
+
+TEST_F(EndToEnd, ActiveModeRowsAndTheirDayFiles) {
+    UnitsimProcess sim;
+    // Paced at the line speed: a batch of three answers at once would overflow the line's input.
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--fixed"), QStringLiteral("--line"),
+                                           QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("101,channels=0-2,active=1")}))
+        << sim.Log().toStdString();
+    cfg->Monitor().RSDataRecivClick();
+    ASSERT_TRUE(cfg->OpenPort(QStringLiteral("COM1")));
+    const QString today = dataDir.filePath(QStringLiteral("Данные/2026/Март/15/Измерения по каналу %1.mes"));
+    // Three batches of the three channels, stamped with the PC's clock.
+    ASSERT_TRUE(RunUntil([&] { return DataLines(today.arg(3)).size() >= 3; }, 8000)) << sim.Log().toStdString();
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        const QStringList row = SystemRow(*cfg, r);
+        EXPECT_EQ(row[kColTime], QStringLiteral("14:05:09"));
+        EXPECT_FALSE(row[kColMoisture].isEmpty());
+        // The values are frozen: every line of the file is the row shown.
+        for (const QString& line : DataLines(today.arg(r + 1))) EXPECT_EQ(line, row.join(QLatin1Char('\t')) + QLatin1Char('\t'));
+    }
+    EXPECT_EQ(SystemRow(*cfg, 3)[kColTime], QString());
+    EXPECT_FALSE(QFile::exists(today.arg(4)));
+    // Channel 1's rows of today in the per-channel table, as many as its file holds.
+    EXPECT_GE(cfg->Live().ChannelFullGrid()->RowCount(), DataLines(today.arg(1)).size());
+    EXPECT_EQ(cfg->Live().ChannelFullGrid()->Text(0, kColTime), QStringLiteral("14:05:09"));
+    EXPECT_GE(cfg->Monitor().DataRS()->blockCount(), 9);
+    EXPECT_EQ(cfg->Monitor().AdrBO(), QStringLiteral("101"));
+    EXPECT_EQ(cfg->Monitor().MsgNum(), QStringLiteral("52"));
+    EXPECT_TRUE(prompt.errorsOnce.isEmpty() && prompt.errors.isEmpty());
+}
+
+TEST_F(EndToEnd, QueryModeRoundTheChannelsThenTheUnitFallsSilent) {
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--line"),
+                                           QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("102,channels=all,form=direct69")}))
+        << sim.Log().toStdString();
+    ASSERT_TRUE(cfg->TerminalDialogOk({QStringLiteral("COM1"), QStringLiteral("0"), QStringLiteral("2")}));
+    cfg->SetAdrBOOk(QStringLiteral("102"));
+    // TimerSendCMD52, shortened.
+    QObject::connect(cfg.get(), &Configurator::sendCmd52Requested, cfg.get(),
+                     [this] { QTimer::singleShot(20, cfg.get(), [this] { cfg->TimerSendCMD52Timer(); }); });
+    cfg->MMQerryRegClick();
+    ASSERT_TRUE(RunUntil([&] { return !SystemRow(*cfg, 7)[kColTime].isEmpty(); }, 8000)) << sim.Log().toStdString();
+    const QString day = dataDir.filePath(QStringLiteral("Данные/2026/Январь/1/Измерения по каналу %1.mes"));
+    for (int r = 0; r < 8; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(SystemRow(*cfg, r)[kColTime], QStringLiteral("12:00:00"));  // the unit's clock
+        const QStringList lines = DataLines(day.arg(r + 1));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), SystemRow(*cfg, r).join(QLatin1Char('\t')) + QLatin1Char('\t'));
+    }
+    // Stamped with another day than today: archived, not in the per-channel table.
+    EXPECT_EQ(cfg->Live().ChannelFullGrid()->Text(0, kColTime), QString());
+
+    sim.Command("fault COM1/102 silence");
+    qv8t::test::Pause(300);
+    const int silent = cfg->QueryChannel();
+    cfg->QerryTimerTimer();
+    EXPECT_EQ(SystemRow(*cfg, silent)[kColSensor], kNoAnswer);
+    cfg->Live().TimerTableClear();
+    cfg->Live().TimerTableClear();
+    EXPECT_EQ(SystemRow(*cfg, silent),
+              (QStringList{QStringLiteral("Канал %1").arg(silent + 1), "", "", "", "", "", "", "", "", kNoData}));
+    EXPECT_EQ(cfg->Live().SmallTableInfo()->Style(silent, kColSensor), common::GridModel::kItalic);
 }
 
 }  // namespace
