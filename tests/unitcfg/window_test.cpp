@@ -7,10 +7,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTabWidget>
+#include <QHeaderView>
 
 #include "harness.h"
 #include "ui/taddressforms.h"
 #include "ui/tcommportform.h"
+#include "ui/tdatarsform.h"
 #include "ui/tmainform.h"
 
 namespace qv8t::unitcfg::test {
@@ -83,6 +87,40 @@ TEST_F(ConfiguratorTest, AddressDialogFieldFollowsDetection) {
     EXPECT_EQ(field->text(), QStringLiteral("101"));
     line.Arrive(Frame({0xE1, 76}));
     EXPECT_EQ(field->text(), QStringLiteral("225"));
+}
+
+TEST_F(ConfiguratorTest, LinkMonitorWindowAndTheLiveTables) {
+    StartOnCom1();
+    TMainForm window(*cfg);
+    TDataRSForm monitor(cfg->Monitor(), &window);
+    window.ShowFrom(QStringLiteral("MMRSMonitor"), &monitor);
+    window.MenuItem(QStringLiteral("MMRSMonitor"))->trigger();
+    ASSERT_TRUE(monitor.isVisible());
+    auto* button = monitor.findChild<QPushButton*>(QStringLiteral("RSDataReciv"));
+    button->click();
+    EXPECT_EQ(button->text(), QStringLiteral("Остановить прием"));
+    line.Arrive(":6534\r\n");
+    EXPECT_EQ(monitor.findChild<QLineEdit*>(QStringLiteral("AdrBO"))->text(), QStringLiteral("101"));
+    EXPECT_EQ(monitor.findChild<QLineEdit*>(QStringLiteral("MsgNum"))->text(), QStringLiteral("52"));
+    monitor.findChild<QPushButton*>(QStringLiteral("ClearButton"))->click();
+    EXPECT_EQ(monitor.findChild<QLineEdit*>(QStringLiteral("AdrBO"))->text(), QString());
+    // Closing the window stops receiving and restores the caption.
+    monitor.close();
+    EXPECT_FALSE(cfg->Monitor().Receiving());
+    EXPECT_EQ(button->text(), QStringLiteral("Начать прием"));
+
+    // The tables share out their width (the rest to "Сигнализация") and the selector picks the
+    // per-channel table's channel.
+    window.resize(1003, 700);
+    window.show();
+    auto* table = window.findChild<QTableView*>(QStringLiteral("SmallTableInfo"));
+    const int each = (table->width() - 3) / 10;
+    EXPECT_EQ(table->columnWidth(0), each);
+    EXPECT_EQ(table->columnWidth(kColAlarm), table->width() - 3 - 9 * each);
+    EXPECT_GE(table->font().pointSize(), kTableFontSmallest);
+    EXPECT_LE(table->font().pointSize(), kTableFontLargest);
+    window.findChild<QComboBox*>(QStringLiteral("cbChannelSwitch"))->setCurrentIndex(4);
+    EXPECT_EQ(cfg->Live().SelectedChannel(), 4);
 }
 
 }  // namespace

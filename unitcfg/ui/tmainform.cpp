@@ -133,6 +133,11 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     LayoutTables();
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == SmallTableInfo_ || watched == ChannelFullGrid_)) LayoutTables();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainForm::LayoutTables() {
     if (!SmallTableInfo_ || !ChannelFullGrid_) return;
     // Each column a tenth of the width, truncated; what that leaves goes to "Сигнализация".
@@ -168,8 +173,11 @@ void TMainForm::FitTableFont() {
         [this](int column) { return SmallTableInfo_->columnWidth(column); });
     font.setPointSize(size);
     if (SmallTableInfo_->font() == font) return;
-    SmallTableInfo_->setFont(font);
-    SmallTableInfo_->horizontalHeader()->setFont(font);
+    // The per-channel table has the same columns: the same size keeps its headers whole.
+    for (QTableView* view : {SmallTableInfo_, ChannelFullGrid_}) {
+        view->setFont(font);
+        view->horizontalHeader()->setFont(font);
+    }
 }
 
 QAction* TMainForm::Item(QMenu* menu, const QString& text, const QString& name) {
@@ -330,6 +338,7 @@ QWidget* TMainForm::BuildSystemPage() {
     layout->setContentsMargins(2, 2, 2, 2);
     SmallTableInfo_ = MakeTable(core_.Live().SmallTableInfo(), QStringLiteral("SmallTableInfo"), page);
     SmallTableInfo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SmallTableInfo_->installEventFilter(this);
     layout->addWidget(SmallTableInfo_);
     return page;
 }
@@ -350,6 +359,7 @@ QWidget* TMainForm::BuildChannelPage() {
     layout->addLayout(top);
     ChannelFullGrid_ = MakeTable(core_.Live().ChannelFullGrid(), QStringLiteral("ChannelFullGrid"), page);
     ChannelFullGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ChannelFullGrid_->installEventFilter(this);
     layout->addWidget(ChannelFullGrid_);
     return page;
 }

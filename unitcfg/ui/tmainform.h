@@ -43,6 +43,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The tables are laid out again whenever their own size changes (the main window's layout
+    // gives them their size after its resize event).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
