@@ -8,8 +8,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 
+#include "core/commandline.h"
 #include "core/pollserver.h"
 #include "core/provision.h"
 #include "core/tcprelay.h"
@@ -27,13 +27,6 @@
 namespace {
 
 const QString kAppTitle = QStringLiteral("Программа опроса блоков ЖТР");
-
-bool HasArgument(int argc, char** argv, const char* name) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0) return true;
-    }
-    return false;
-}
 
 // Scripts and tests run without anyone to close a box: the message goes to stderr only.
 bool ModalAllowed() {
@@ -69,7 +62,16 @@ void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, QMenu& trayMenu, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (HasArgument(argc, argv, "--provision")) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    qv8t::pollsrv::CommandLine commandLine;
+    {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        commandLine = qv8t::pollsrv::ParseCommandLine(arguments, out, err);
+        if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Exit) return commandLine.exitCode;
+    }
+    if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Provision) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -83,15 +85,10 @@ int main(int argc, char** argv) {
     // The application's title; not a display name, which Qt would append to every caption.
     QApplication::setApplicationName(kAppTitle);
 
-    QString screenshotDir;
-    int screenshotDelay = 4000;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--screenshot")) screenshotDir = args[i + 1];
-        if (args[i] == QLatin1String("--screenshot-delay")) screenshotDelay = args[i + 1].toInt();
-    }
+    const QString screenshotDir = commandLine.screenshotDir;
+    const int screenshotDelay = commandLine.screenshotDelayMs;
 
-    qv8t::common::SettingsStore store(QStringLiteral("QV8T_QUERRY"));
+    qv8t::common::SettingsStore store(qv8t::pollsrv::kRootKey);
     qv8t::common::QtSerialLineFactory lines;
     qv8t::common::SystemClock clock;
     qv8t::widgets::QtPrompt prompt(kAppTitle);
