@@ -1,9 +1,12 @@
 #include "terminals.h"
 
+#include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/serialline.h"
 
 namespace qv8t::pollsrv {
+
+using common::lcSerial;
 
 Terminals::Terminals(common::SerialLineFactory& lines, GridModel& rsSettings) : rsSettings_(rsSettings) {
     for (auto& terminal : terminals_) terminal.line = lines.Create();
@@ -44,7 +47,12 @@ void Terminals::Reconnect(int t) {
 
 void Terminals::Write(int t, const QByteArray& bytes) {
     SerialTerminal& term = terminals_[Index(t)];
-    if (term.handle == SerialTerminal::Handle::Open) term.line->Write(bytes);
+    if (term.handle != SerialTerminal::Handle::Open) return;
+    const qint64 written = term.line->Write(bytes);
+    if (written != bytes.size()) {
+        qCWarning(lcSerial).noquote() << "terminal" << t + 1 << "(" + term.settings.COMName + "): wrote" << written << "of"
+                                      << bytes.size() << "bytes";
+    }
 }
 
 std::vector<std::string> Terminals::ReadFrames(int t) {
@@ -54,6 +62,16 @@ std::vector<std::string> Terminals::ReadFrames(int t) {
     const QByteArray bytes = term.line->Read(kReadPerTick);
     for (char c : bytes) {
         if (auto text = term.receiver.PushChar(c)) frames.push_back(std::move(*text));
+        switch (term.receiver.TakeDrop()) {
+        case protocol::FrameAssembler::Drop::Overlong:
+            qCDebug(lcSerial) << "terminal" << t + 1 << "frame dropped: longer than the receive buffer";
+            break;
+        case protocol::FrameAssembler::Drop::Interrupted:
+            qCDebug(lcSerial) << "terminal" << t + 1 << "frame dropped: a ':' started another before its CR LF";
+            break;
+        case protocol::FrameAssembler::Drop::None:
+            break;
+        }
     }
     return frames;
 }

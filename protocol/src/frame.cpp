@@ -85,6 +85,7 @@ bool FrameAssembler::Store(char c) {
     // the assembler waits for the next ':'.
     if (buffer_.size() >= UsableCells()) {
         Reset();
+        drop_ = Drop::Overlong;
         return false;
     }
     buffer_.push_back(c);
@@ -102,6 +103,7 @@ std::optional<std::string> FrameAssembler::TakeFrame() {
 
 std::optional<std::string> FrameAssembler::PushChar(char c) {
     if (c == kColon) {
+        if (started_ && (buffer_.size() > (settings_.storeColon ? 1u : 0u) || pendingCr_)) drop_ = Drop::Interrupted;
         Reset();
         started_ = true;
         if (settings_.storeColon) Store(c);

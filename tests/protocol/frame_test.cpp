@@ -151,7 +151,10 @@ TEST_P(AssemblerBoundTest, LongestTextFitsOneMoreIsDropped) {
     std::vector<std::string> frames;
     auto collect = [&](std::string text) { frames.push_back(std::move(text)); };
     assembler.PushBlock(":" + std::string(longest, '0') + "\r\n", collect);
+    EXPECT_EQ(assembler.TakeDrop(), FrameAssembler::Drop::None);
     assembler.PushBlock(":" + std::string(longest + 1, '1') + "\r\n", collect);
+    EXPECT_EQ(assembler.TakeDrop(), FrameAssembler::Drop::Overlong);
+    EXPECT_EQ(assembler.TakeDrop(), FrameAssembler::Drop::None);  // told once
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], std::string(longest, '0'));
     EXPECT_FALSE(assembler.InFrame());
@@ -161,6 +164,18 @@ INSTANTIATE_TEST_SUITE_P(Programs, AssemblerBoundTest,
                          testing::Values(std::make_tuple(kServer, std::size_t{510}),
                                          std::make_tuple(kClient, std::size_t{299}),
                                          std::make_tuple(kConfigurator, std::size_t{1021})));
+
+TEST(Assembler, ColonInsideAFrameIsToldAsInterrupted) {
+    for (const AssemblerSettings& settings : kSettings) {
+        FrameAssembler assembler(settings);
+        assembler.PushBlock(":0134", [](std::string) {});
+        assembler.PushBlock(":AB\r\n", [](std::string) {});
+        EXPECT_EQ(assembler.TakeDrop(), FrameAssembler::Drop::Interrupted);
+        // A ':' right after a ':' gives up nothing.
+        assembler.PushBlock("::AB\r\n", [](std::string) {});
+        EXPECT_EQ(assembler.TakeDrop(), FrameAssembler::Drop::None);
+    }
+}
 
 TEST(Assembler, LowerCaseFrameFailsEachProgramsCheck) {
     const std::string text = "013400cb";

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv8t::protocol {
@@ -104,6 +105,11 @@ public:
 
     void Reset();
     bool InFrame() const { return started_; }
+
+    // Why the last frame in the making was given up, once (for diagnostics): it outgrew the
+    // buffer, or a ':' started another before it ended.
+    enum class Drop { None, Overlong, Interrupted };
+    Drop TakeDrop() { return std::exchange(drop_, Drop::None); }
     const AssemblerSettings& Settings() const { return settings_; }
 
 private:
@@ -115,6 +121,7 @@ private:
     std::string buffer_;  // stored characters, never longer than capacity
     bool started_ = false;
     bool pendingCr_ = false;  // crLfSameBlock: a CR waiting to see whether LF follows
+    Drop drop_ = Drop::None;
 };
 
 }  // namespace qv8t::protocol
