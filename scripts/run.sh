@@ -8,10 +8,11 @@
 #   QV8T_DEMO_PORT=5001 scripts/run.sh    another TCP port for the relay (default 5000)
 #   QV8T_BUILD_DIR=out scripts/run.sh     another build folder (default build)
 #
-# Display clients connect to 127.0.0.1:<port>. Without a display the server runs on a virtual
-# one (Xvfb). Ctrl-C, or "Выключить программу" in the server's tray menu, ends the demo; the
-# programs it started are stopped and their port links removed. .demo/ keeps the configuration
-# (rewritten on every run) and the programs' logs.
+# Display clients connect to 127.0.0.1:<port>. Without a display the programs run on a virtual
+# one (one Xvfb for all). Ctrl-C, or "Выключить программу" in the server's tray menu, ends the
+# demo; the programs it started are stopped and their port links removed, and nothing is left in
+# the temporary folder. .demo/ keeps the configuration (rewritten on every run) and the programs'
+# logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,15 +34,18 @@ DEMO_PASSWORD="demo-qv8t"
 export QV8T_CONFIG_DIR="$DEMO_DIR/config"
 export QV8T_PORT_DIR="$DEMO_DIR/ports"
 export QV8T_DATA_DIR="$DEMO_DIR/unitcfg-data"
-mkdir -p "$QV8T_CONFIG_DIR" "$QV8T_PORT_DIR"
+# Qt's run-time folder lives in .demo too; unset, Qt makes /tmp/runtime-<user> and leaves it.
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$DEMO_DIR/runtime}"
+mkdir -p "$QV8T_CONFIG_DIR" "$QV8T_PORT_DIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
-# Every program runs in a process group of its own, so stopping it also stops what it started
-# (xvfb-run's X server).
+# Every program runs in a process group of its own, so stopping it also stops what it started.
 started=()
 stop_all() {
-  local pid
-  for pid in "${started[@]}"; do
-    kill -TERM -- "-$pid" 2>/dev/null || true
+  local pid i
+  # Newest first: the windows go before the display they are on.
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill -TERM -- "-${started[i]}" 2>/dev/null || true
   done
   for pid in "${started[@]}"; do
     wait "$pid" 2>/dev/null || true
@@ -92,15 +96,33 @@ write_server_config() {
     --terminal "1;COM1;9600" --terminal "2;COM2;9600" --terminal "3;COM3;9600" >&2
 }
 
-# --- A program with windows; on a virtual display when there is no real one. Sets gui_pid.
+# --- Without a display, one virtual display (Xvfb) for all programs. Xvfb itself, not xvfb-run:
+# xvfb-run keeps a folder in /tmp that a TERM leaves behind; Xvfb removes its socket and lock
+# when it ends. It picks a free display number and writes it to the file.
+start_display() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then return 0; fi
+  say "no display: the programs run on a virtual one (Xvfb); their windows cannot be seen"
+  : >"$DEMO_DIR/xvfb.display"
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DEMO_DIR/xvfb.display" \
+    >"$DEMO_DIR/xvfb.log" 2>&1 </dev/null &
+  started+=("$!")
+  local i
+  for i in $(seq 100); do
+    if [ -s "$DEMO_DIR/xvfb.display" ]; then
+      export DISPLAY=":$(tr -dc '0-9' <"$DEMO_DIR/xvfb.display")"
+      return 0
+    fi
+    sleep 0.1
+  done
+  say "Xvfb did not start:"
+  cat "$DEMO_DIR/xvfb.log" >&2
+  return 1
+}
+
+# --- A program with windows. Sets gui_pid.
 start_gui() {
   local name="$1" program="$2"
-  local run=("$program")
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    say "no display: $name runs on a virtual one (Xvfb); its window cannot be seen"
-    run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$program")
-  fi
-  setsid "${run[@]}" >"$DEMO_DIR/$name.log" 2>&1 </dev/null &
+  setsid "$program" >"$DEMO_DIR/$name.log" 2>&1 </dev/null &
   started+=("$!")
   gui_pid="$!"
 }
@@ -134,6 +156,7 @@ start_configurator() {
 }
 
 start_units
+start_display
 write_server_config
 write_client_config
 start_server
