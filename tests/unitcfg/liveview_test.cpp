@@ -153,7 +153,9 @@ TEST_F(LiveViewTest, AnswersAsTheTablesAndTheDayFilesShowThem) {
         }
         const common::DayGridModel* grid = live->ChannelFullGrid();
         EXPECT_EQ(grid->Text(0, kColTime).isEmpty() ? 0 : grid->RowCount(), k.channelRows);
-        if (k.channelRows) EXPECT_EQ(grid->Text(0, kColTime), k.time);
+        if (k.channelRows) {
+            EXPECT_EQ(grid->Text(0, kColTime), k.time);
+        }
         EXPECT_EQ(prompt.Count(), 0);
     }
 }

@@ -26,10 +26,9 @@ Configurator::Configurator(common::SettingsStore& store, common::SerialLine& lin
       store_(store),
       line_(line),
       prompt_(prompt),
-      clock_(clock),
       dataDir_(std::move(dataDir)),
       engine_(line, prompt, status_),
-      live_(clock, prompt, QDir(dataDir_).filePath(kDataFolderName)) {
+      live_(clock, prompt, DataFolder()) {
     engine_.SetAddressSeen([this](std::uint8_t address) { AddressSeen(address); });
     engine_.SetMonitor([this](char byte) { monitor_.ByteReceived(byte); },
                        [this](const QByteArray& frame) { monitor_.FrameReceived(frame); });

@@ -120,7 +120,6 @@ private:
     common::SettingsStore& store_;
     common::SerialLine& line_;
     common::Prompt& prompt_;
-    const common::Clock& clock_;
     QString dataDir_;
     StatusPanels status_;
     CommandEngine engine_;
