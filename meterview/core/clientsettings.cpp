@@ -66,6 +66,60 @@ bool ClientSettings::TcpIpOk(const TcpIpFields& fields) {
     return true;
 }
 
+QString ClientSettings::MaxYText(int k) const { return common::FormatGeneral(client_.AxisMax(k), 15); }
+
+bool ClientSettings::GrafikApply(int k, const QString& maxY, const QString& minY) {
+    double maximum = 0;
+    try {
+        maximum = common::StrToFloat(maxY);
+    } catch (const common::ConversionError& e) {
+        prompt_.Error(e.Message());
+        return false;
+    }
+    common::SettingsBatch batch;
+    batch.Set(schema::kChart, schema::MaxYControlValue(k), maxY);
+    batch.Set(schema::kChart, schema::kMaxY, maxY);
+    batch.Set(schema::kChart, schema::kMinY, minY);
+    batch.Set(schema::kChart, schema::kControlValue, QString::number(k));
+    client_.StoreSettings(batch);
+    client_.SetAxisMax(k, static_cast<float>(maximum));
+
+    TrendChart& chart = client_.Trends();
+    if (k != client_.ControlValue()) {
+        client_.SetControlValue(k);
+        const int q = k + 1;
+        if (chart.ChartFromArchive() && !chart.ArchiveDay()) {
+            chart.LoadFileToChart(chart.ChartFile(), q);
+        } else {
+            chart.ClearAll();
+            for (int i = 0; i < kChannelCount; ++i) {
+                if (chart.ChartFromArchive()) {
+                    chart.LoadArchiveDayToSeries(*chart.ArchiveDay(), i, q);
+                } else {
+                    chart.LoadTodayToSeries(i, q);
+                }
+            }
+        }
+    }
+    // The lower end typed is kept in the store only: the axis starts at 0.
+    chart.SetAxes(0, client_.AxisMax(client_.ControlValue()));
+    return true;
+}
+
+std::array<bool, kChannelCount> ClientSettings::VisibilityShow() const {
+    std::array<bool, kChannelCount> ticked{};
+    for (int i = 0; i < kChannelCount; ++i) ticked[static_cast<std::size_t>(i)] = client_.ChannelVisible(i) == QLatin1String("true");
+    return ticked;
+}
+
+void ClientSettings::VisibilityClick(const std::array<bool, kChannelCount>& ticked) {
+    for (int i = 0; i < kChannelCount; ++i) {
+        client_.SetChannelVisible(i, ticked[static_cast<std::size_t>(i)] ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    client_.StoreChannelVisibility();
+    client_.Trends().ApplyChannelVisibility();
+}
+
 QString ClientSettings::ArchiveShow() const { return client_.ArchivePath(); }
 
 void ClientSettings::ArchiveOk(const QString& path) {

@@ -226,6 +226,7 @@ bool TrendChart::ShowFileTrends(const QString& path) {
     if (!LoadFileToChart(path, controlValue_ + 1)) return false;
     chartFromArchive_ = true;
     chartFile_ = path;
+    archiveDay_.reset();
     title_ = QStringLiteral("Архив трендов из файла: ") + QDir::toNativeSeparators(path);
     emit LookChanged();
     return true;

@@ -112,6 +112,16 @@ public:
     bool ShowFileTrends(const QString& path);
     // The file the chart shows after "Тренды из файла" (a change of the quantity reloads it).
     QString ChartFile() const { return chartFile_; }
+    // The day the archive chart dialog put on the chart; none while a file or today is shown.
+    // A change of quantity reloads this day, or else the file while the chart shows one.
+    std::optional<QDate> ArchiveDay() const { return archiveDay_; }
+    void SetArchiveDay(const QDate& day) { archiveDay_ = day; }
+    void SetTitle(const QString& title) {
+        title_ = title;
+        emit LookChanged();
+    }
+    // "Тренды за " + the day in the short date format.
+    static QString DayTitle(const QDateTime& day);
 
     // The user's clicks.
     void ClickSeries(int i);
@@ -135,7 +145,6 @@ signals:
 
 private:
     QString SeriesTitle(int i, const QString& name) const;
-    static QString DayTitle(const QDateTime& day);
     void AddPoint(int i, float x, float y);
     bool LoadPathToSeries(const QString& path, int i, int q, const QString& titlePrefix);
 
@@ -148,6 +157,7 @@ private:
     std::array<bool, kTrendSeries> savedVisible_{};
     QString title_;
     QString chartFile_;
+    std::optional<QDate> archiveDay_;
     bool chartFromArchive_ = false;
     QDateTime trendDate_;
     int hintSeries_ = -1;
