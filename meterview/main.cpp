@@ -5,12 +5,14 @@
 #include <QMessageBox>
 #include <QAction>
 #include <QLabel>
+#include <QToolButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
+#include "core/archiveviewers.h"
 #include "core/clientsettings.h"
 #include "core/meterclient.h"
 #include "core/provision.h"
@@ -21,7 +23,9 @@
 #include "qv8t/widgets/qtprompt.h"
 #include "qv8t/widgets/translations.h"
 #include "ui/dialogs.h"
+#include "ui/archivedialogs.h"
 #include "ui/settingsdialogs.h"
+#include "ui/trendchartview.h"
 #include "ui/tmainform.h"
 
 namespace {
@@ -38,6 +42,7 @@ struct Windows {
     QWidget* editUser;
     QWidget* about;
     QWidget* help;
+    std::vector<std::pair<QWidget*, QString>> settings;  // the settings and archive dialogs
 };
 
 // `--screenshot DIR [--screenshot-delay MS]`: the login box once the window is up; then, once
@@ -75,7 +80,9 @@ void ScheduleScreenshots(const Windows& w, const QString& dir, int delayMs) {
                                                             {w.editUser, QStringLiteral("edituser")},
                                                             {w.about, QStringLiteral("about")},
                                                             {w.help, QStringLiteral("help")}};
-            for (const auto& [dialog, name] : dialogs) {
+            std::vector<std::pair<QWidget*, QString>> all(std::begin(dialogs), std::end(dialogs));
+            all.insert(all.end(), w.settings.begin(), w.settings.end());
+            for (const auto& [dialog, name] : all) {
                 dialog->show();
                 QApplication::processEvents();
                 save(dialog, name);
@@ -149,15 +156,34 @@ int main(int argc, char** argv) {
     ClientSettings clientSettings(core, link, prompt);
     TfrmTCIPSettings tcpIpSettings(clientSettings);
     TfrmArchiveSettings archiveSettings(clientSettings);
-    const auto opens = [&window](const char* item, QWidget* dialog) {
-        QObject::connect(window.Item(QLatin1String(item)), &QAction::triggered, dialog, [dialog] {
+    TfrmGrafikSettings chartSettings(clientSettings);
+    TfrmGraphicsVisiblty visibility(clientSettings);
+    ArchiveViewers viewers(core, clock, prompt);
+    TfrmLoadArchiveChart archiveChart(viewers);
+    TfrmSingleChannelArchive channelArchive(viewers);
+    const auto showTrends = [&window] { window.MainPageControl()->setCurrentWidget(window.Chart()->parentWidget()); };
+    const auto opens = [&window, showTrends](const char* item, const char* button, QWidget* dialog, bool trendsFirst) {
+        const auto open = [dialog, showTrends, trendsFirst] {
+            if (trendsFirst) showTrends();
             dialog->show();
             dialog->raise();
             dialog->activateWindow();
-        });
+        };
+        if (item) QObject::connect(window.Item(QLatin1String(item)), &QAction::triggered, dialog, open);
+        if (button) QObject::connect(window.findChild<QToolButton*>(QLatin1String(button)), &QToolButton::clicked, dialog, open);
     };
-    opens("MMTCPIPSettings", &tcpIpSettings);
-    opens("MMArchiveSettings", &archiveSettings);
+    opens("MMTCPIPSettings", nullptr, &tcpIpSettings, false);
+    opens("MMArchiveSettings", nullptr, &archiveSettings, false);
+    opens("MMTrendsControlValue", nullptr, &chartSettings, true);
+    opens("MMTrendsVisibility", "btnSettingsChartVisiblty", &visibility, true);
+    opens("MMTrendsArchive", "btnTrendsArchive", &archiveChart, false);
+    opens(nullptr, "btnChannelArchive", &channelArchive, false);
+    QObject::connect(&viewers, &ArchiveViewers::trendsPageRequested, &window, showTrends);
+    // The emptied chart is shown while the day's files are read.
+    QObject::connect(&viewers, &ArchiveViewers::chartEmptied, &window, [&window] {
+        window.Chart()->repaint();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     QObject::connect(&clientSettings, &ClientSettings::serverChanged, &window, [&window](const QString& address, int port) {
         window.StatusPanel(7)->setText(address);
         window.StatusPanel(9)->setText(QString::number(port));
@@ -165,7 +191,14 @@ int main(int argc, char** argv) {
     window.show();
 
     if (!screenshotDir.isEmpty()) {
-        ScheduleScreenshots({&window, &linkMonitor, &eventsMonitor, &usersCreate, &editUser, &about, &help}, screenshotDir,
+        ScheduleScreenshots({&window, &linkMonitor, &eventsMonitor, &usersCreate, &editUser, &about, &help,
+                             {{&tcpIpSettings, QStringLiteral("tcpip")},
+                              {&chartSettings, QStringLiteral("chartsettings")},
+                              {&visibility, QStringLiteral("visibility")},
+                              {&archiveSettings, QStringLiteral("archivefolder")},
+                              {&archiveChart, QStringLiteral("archivechart")},
+                              {&channelArchive, QStringLiteral("channelarchive")}}},
+                            screenshotDir,
                             screenshotDelay);
     }
     return app.exec();

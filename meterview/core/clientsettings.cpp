@@ -68,6 +68,8 @@ bool ClientSettings::TcpIpOk(const TcpIpFields& fields) {
 
 QString ClientSettings::MaxYText(int k) const { return common::FormatGeneral(client_.AxisMax(k), 15); }
 
+int ClientSettings::ControlValue() const { return client_.ControlValue(); }
+
 bool ClientSettings::GrafikApply(int k, const QString& maxY, const QString& minY) {
     double maximum = 0;
     try {

@@ -43,6 +43,7 @@ public:
     // "ОК"/"Применить" with quantity k chosen. A maximum that is no number is reported before
     // anything is stored (false).
     QString MaxYText(int k) const;
+    int ControlValue() const;
     bool GrafikApply(int k, const QString& maxY, const QString& minY);
 
     // The visibility dialog: the boxes ticked as it opens, and a click (or "Показать все",

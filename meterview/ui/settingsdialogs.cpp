@@ -1,5 +1,7 @@
 #include "settingsdialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -114,6 +116,109 @@ void TfrmTCIPSettings::btnOKClick() {
     fields.port = txtTCPPort_->text();
     fields.timeOut = txtTimeOutWaitData_->text();
     if (settings_.TcpIpOk(fields)) hide();
+}
+
+TfrmGrafikSettings::TfrmGrafikSettings(ClientSettings& settings, QWidget* parent)
+    : QDialog(parent, kToolWindow), settings_(settings) {
+    setObjectName(QStringLiteral("frmGrafikSettings"));
+    setWindowTitle(QStringLiteral("Параметры области построения графиков"));
+    auto* scale = new QGroupBox(QStringLiteral("Масштаб оси Y"), this);
+    auto* scaleGrid = new QGridLayout(scale);
+    txtMaxY_ = AddEdit(scale, "txtMaxY");
+    txtMinY_ = AddEdit(scale, "txtMinY");
+    scaleGrid->addWidget(new QLabel(QStringLiteral("Максимум"), scale), 0, 0);
+    scaleGrid->addWidget(txtMaxY_, 0, 1);
+    scaleGrid->addWidget(new QLabel(QStringLiteral("Минимум"), scale), 1, 0);
+    scaleGrid->addWidget(txtMinY_, 1, 1);
+    auto* quantity = new QGroupBox(QStringLiteral("Контролируемая величина"), this);
+    auto* quantityRow = new QVBoxLayout(quantity);
+    cbControlValue_ = new QComboBox(quantity);
+    cbControlValue_->setObjectName(QStringLiteral("cbControlValue"));
+    cbControlValue_->addItems({QStringLiteral("Влажность, %"), QStringLiteral("Плотность, кг/м3"),
+                               QStringLiteral("Температура, град. С")});
+    quantityRow->addWidget(cbControlValue_);
+    connect(cbControlValue_, &QComboBox::activated, this, &TfrmGrafikSettings::cbControlValueChange);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* ok = AddButton(buttons, this, "btnOK", QStringLiteral("ОК"));
+    QPushButton* apply = AddButton(buttons, this, "btnApply", QStringLiteral("Применить"));
+    QPushButton* close = AddButton(buttons, this, "btnClose", QStringLiteral("Закрыть"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (btnApplyClick()) hide();
+    });
+    connect(apply, &QPushButton::clicked, this, &TfrmGrafikSettings::btnApplyClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scale);
+    layout->addWidget(quantity);
+    layout->addLayout(buttons);
+}
+
+void TfrmGrafikSettings::showEvent(QShowEvent* event) {
+    cbControlValue_->setCurrentIndex(settings_.ControlValue());
+    cbControlValueChange(settings_.ControlValue());
+    QDialog::showEvent(event);
+}
+
+void TfrmGrafikSettings::cbControlValueChange(int k) {
+    if (k < 0 || k >= kAxisCount) return;
+    txtMaxY_->setText(settings_.MaxYText(k));
+    txtMinY_->setText(QStringLiteral("0"));
+}
+
+bool TfrmGrafikSettings::btnApplyClick() {
+    const int k = cbControlValue_->currentIndex();
+    return settings_.GrafikApply(k, txtMaxY_->text(), txtMinY_->text());
+}
+
+TfrmGraphicsVisiblty::TfrmGraphicsVisiblty(ClientSettings& settings, QWidget* parent)
+    : QDialog(parent, kToolWindow), settings_(settings) {
+    setObjectName(QStringLiteral("frmGraphicsVisiblty"));
+    setWindowTitle(QStringLiteral("Отображение графиков"));
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < kChannelCount; ++i) {
+        auto* box = new QCheckBox(QStringLiteral("Канал №%1").arg(i + 1), this);
+        box->setObjectName(QStringLiteral("chkChannel%1").arg(i + 1));
+        grid->addWidget(box, i % 10, i / 10);
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!ignoreClicks_) chkChannelClick();
+        });
+        boxes_[static_cast<std::size_t>(i)] = box;
+    }
+    auto* buttons = new QHBoxLayout;
+    QPushButton* all = AddButton(buttons, this, "btnShowAll", QStringLiteral("Показать все"));
+    QPushButton* none = AddButton(buttons, this, "btnHideAll", QStringLiteral("Скрыть все"));
+    buttons->addStretch(1);
+    QPushButton* close = AddButton(buttons, this, "btnClose", QStringLiteral("Закрыть"));
+    connect(all, &QPushButton::clicked, this, [this] { TickAll(true); });
+    connect(none, &QPushButton::clicked, this, [this] { TickAll(false); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+}
+
+void TfrmGraphicsVisiblty::showEvent(QShowEvent* event) {
+    const std::array<bool, kChannelCount> ticked = settings_.VisibilityShow();
+    ignoreClicks_ = true;
+    for (int i = 0; i < kChannelCount; ++i) boxes_[static_cast<std::size_t>(i)]->setChecked(ticked[static_cast<std::size_t>(i)]);
+    ignoreClicks_ = false;
+    QDialog::showEvent(event);
+}
+
+void TfrmGraphicsVisiblty::chkChannelClick() {
+    std::array<bool, kChannelCount> ticked{};
+    for (int i = 0; i < kChannelCount; ++i) ticked[static_cast<std::size_t>(i)] = boxes_[static_cast<std::size_t>(i)]->isChecked();
+    settings_.VisibilityClick(ticked);
+}
+
+void TfrmGraphicsVisiblty::TickAll(bool ticked) {
+    ignoreClicks_ = true;
+    for (QCheckBox* box : boxes_) box->setChecked(ticked);
+    ignoreClicks_ = false;
+    chkChannelClick();
 }
 
 TfrmArchiveSettings::TfrmArchiveSettings(ClientSettings& settings, QWidget* parent)

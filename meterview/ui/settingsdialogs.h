@@ -1,11 +1,13 @@
-// The client's settings dialogs: "Параметры TCP/IP соединения" and "Путь к файлам архива". Each is
-// built once, stays on top, shows the running values when it opens and hands the confirmed ones
+// The client's settings dialogs: "Параметры TCP/IP соединения", "Параметры области построения
+// графиков", "Отображение графиков" and "Путь к файлам архива". Each is built once, stays on top, shows the running values when it opens and hands the confirmed ones
 // to ClientSettings.
 #pragma once
 
 #include <QDialog>
 #include <array>
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +38,46 @@ private:
     std::array<QLineEdit*, 4> address_{};
     QLineEdit* txtTCPPort_;
     QLineEdit* txtTimeOutWaitData_;
+};
+
+class TfrmGrafikSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGrafikSettings(ClientSettings& settings, QWidget* parent = nullptr);
+    QLineEdit* txtMaxY() const { return txtMaxY_; }
+    QLineEdit* txtMinY() const { return txtMinY_; }
+    QComboBox* cbControlValue() const { return cbControlValue_; }
+    // "Применить" keeps the dialog open; "ОК" closes it when the values were taken.
+    bool btnApplyClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void cbControlValueChange(int k);
+
+    ClientSettings& settings_;
+    QLineEdit* txtMaxY_;
+    QLineEdit* txtMinY_;
+    QComboBox* cbControlValue_;
+};
+
+class TfrmGraphicsVisiblty : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGraphicsVisiblty(ClientSettings& settings, QWidget* parent = nullptr);
+    QCheckBox* Box(int i) const { return boxes_[static_cast<std::size_t>(i)]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void chkChannelClick();
+    void TickAll(bool ticked);
+
+    ClientSettings& settings_;
+    std::array<QCheckBox*, 30> boxes_{};
+    bool ignoreClicks_ = false;
 };
 
 class TfrmArchiveSettings : public QDialog {

@@ -505,7 +505,8 @@ QWidget* TMainForm::BuildTrendsPage() {
     page->setObjectName(QStringLiteral("GrafickPage"));
     auto* tools = new QHBoxLayout;
     for (const auto& [name, text] : {std::pair{"btnTrendsCurrent", "Текущие данные"}, std::pair{"btnTrendsArchive", "Архив"},
-                                     std::pair{"btnTrendsFile", "Из файла"}, std::pair{"btnTrendsPrint", "Печать..."}}) {
+                                     std::pair{"btnTrendsFile", "Из файла"}, std::pair{"btnTrendsPrint", "Печать..."},
+                                     std::pair{"btnSettingsChartVisiblty", "Видимость"}}) {
         auto* button = new QToolButton(page);
         button->setObjectName(QLatin1String(name));
         button->setText(QString::fromUtf8(text));
