@@ -84,6 +84,7 @@ bool TcpRelay::Listen(quint16 port) {
     acceptNotifier_ = new QSocketNotifier(server_->socketDescriptor(), QSocketNotifier::Read, this);
     connect(acceptNotifier_, &QSocketNotifier::activated, this, &TcpRelay::AcceptPending);
 #endif
+    qCInfo(lcTcp) << "listening on port" << server_->serverPort();
     return true;
 }
 

@@ -31,7 +31,6 @@
 #include "support/programs.h"
 
 namespace p = qv8t::protocol;
-using qv8t::test::FreePort;
 using qv8t::test::Pause;
 using qv8t::test::PollsrvProcess;
 using qv8t::test::RunUntil;
@@ -192,11 +191,10 @@ TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
                         .arg(r.channel)
                         .arg(r.active ? 10 : 5);
     }
-    const quint16 port = FreePort();
     PollsrvProcess server;
-    ASSERT_EQ(server.Provision(dirs.config.path(), port, rowSpecs, {"1;COM1", "2;COM2", "3;COM3", "4;COM4"}), QString());
     const QDateTime started = QDateTime::currentDateTime();
-    server.Start(dirs.config.path(), dirs.ports.path());
+    const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), rowSpecs, {"1;COM1", "2;COM2", "3;COM3", "4;COM4"});
+    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
     Client first, second;
     ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
     ASSERT_TRUE(second.Connect(port, server));
@@ -287,13 +285,10 @@ TEST(RelayEndToEnd, ClientRequestReachesTheRowsUnit) {
     ASSERT_TRUE(sim.Start(dirs.ports.path(), {"--unpaced", "--fixed", "--line", "COM1", "--unit", "21,form=direct12,channels=0-3",
                                               "--line", "COM2", "--unit", "22,form=direct12,channels=0-3"}))
         << sim.Log().toStdString();
-    const quint16 port = FreePort();
     PollsrvProcess server;
-    ASSERT_EQ(server.Provision(dirs.config.path(), port,
-                               {"5;Пятый;Терминал1;По запросу;21;2;3", "7;Седьмой;Терминал2;По запросу;22;3;3"},
-                               {"1;COM1", "2;COM2"}),
-              QString());
-    server.Start(dirs.config.path(), dirs.ports.path());
+    const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), {"5;Пятый;Терминал1;По запросу;21;2;3", "7;Седьмой;Терминал2;По запросу;22;3;3"},
+                               {"1;COM1", "2;COM2"});
+    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
     Client client;
     ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
 
@@ -313,12 +308,20 @@ TEST(RelayEndToEnd, ClientRequestReachesTheRowsUnit) {
         return polls;
     };
 
+    // The server takes the first three characters of one read: each request comes on a
+    // connection of its own, so that no two can arrive in one read.
+    std::vector<std::unique_ptr<Client>> requesters;
+    const auto request = [&](const QByteArray& text) {
+        requesters.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(requesters.back()->Connect(port, server));
+        requesters.back()->Send(text);
+        Pause(100);  // and in the order sent
+    };
+
     // Nonsense first: a row that does not exist and a text that is no number.
-    client.Send("315");
-    Pause(150);
-    client.Send("x71");
-    Pause(150);
-    client.Send("053");
+    request("315");
+    request("x71");
+    request("053");
     ASSERT_TRUE(RunUntil([&] { return !commandsOn("COM1", 0).isEmpty(); }, 5000)) << sim.Log().toStdString();
     EXPECT_EQ(commandsOn("COM1", 0), QList<QByteArray>{to5});
     EXPECT_TRUE(commandsOn("COM2", 0).isEmpty());
@@ -327,9 +330,8 @@ TEST(RelayEndToEnd, ClientRequestReachesTheRowsUnit) {
     const qsizetype mark = sim.Log().size();
     ASSERT_TRUE(RunUntil([&] { return pollsOn("COM1", mark) > 0; }, 5000));
     const qsizetype tick = sim.Log().size();
-    client.Send("053");
-    Pause(150);
-    client.Send("074");
+    request("053");
+    request("074");
     ASSERT_TRUE(RunUntil([&] { return !commandsOn("COM2", tick).isEmpty(); }, 5000)) << sim.Log().toStdString();
     // Two more ticks with polls on both lines: the replaced command never went out.
     ASSERT_TRUE(RunUntil([&] { return pollsOn("COM1", tick) >= 2 && pollsOn("COM2", tick) >= 2; }, 8000));
@@ -346,13 +348,10 @@ TEST(RelayEndToEnd, ClientOfSilentUnitsReceivesNothing) {
     ASSERT_TRUE(sim.Start(dirs.ports.path(), {"--unpaced", "--line", "COM1", "--unit", "31,channels=0,fault=silence",
                                               "--unit", "32,form=packed64,channels=0,active=1,fault=silence"}))
         << sim.Log().toStdString();
-    const quint16 port = FreePort();
     PollsrvProcess server;
-    ASSERT_EQ(server.Provision(dirs.config.path(), port,
-                               {"1;Тихий;Терминал1;По запросу;31;0;1", "2;Тихий активный;Терминал1;Активный БО;32;0;1"},
-                               {"1;COM1"}),
-              QString());
-    server.Start(dirs.config.path(), dirs.ports.path());
+    const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), {"1;Тихий;Терминал1;По запросу;31;0;1", "2;Тихий активный;Терминал1;Активный БО;32;0;1"},
+                               {"1;COM1"});
+    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
     Client client;
     ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
 
@@ -401,11 +400,10 @@ TEST(RelayEndToEnd, ClientsBeyondTheDescriptorLimitWaitWithoutSpinningAndAreServ
     Simulator sim;
     ASSERT_TRUE(sim.Start(dirs.ports.path(), {"--unpaced", "--line", "COM1", "--unit", "41,form=direct12,channels=0,active=0.2"}))
         << sim.Log().toStdString();
-    const quint16 port = FreePort();
     PollsrvProcess server;
-    ASSERT_EQ(server.Provision(dirs.config.path(), port, {"1;Поток;Терминал1;Активный БО;41;0;5"}, {"1;COM1"}), QString());
     server.SetDescriptorLimit(64);
-    server.Start(dirs.config.path(), dirs.ports.path());
+    const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), {"1;Поток;Терминал1;Активный БО;41;0;5"}, {"1;COM1"});
+    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
     Client first;
     ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
 

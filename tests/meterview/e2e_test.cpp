@@ -86,18 +86,15 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
     }
     QTemporaryDir portDir, serverConfig, clientConfig, archive;
     ASSERT_TRUE(portDir.isValid() && serverConfig.isValid() && clientConfig.isValid() && archive.isValid());
-    const quint16 port = qv8t::test::FreePort();
-
     UnitsimProcess sim;
     ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--line"), QStringLiteral("COM1"), QStringLiteral("--unit"),
                                            QStringLiteral("11,channels=0")}))
         << sim.Log().toStdString();
-    const QString provisioned = PollsrvProcess::Provision(serverConfig.path(), port,
-                                                          {QStringLiteral("1;Сушилка;Терминал1;По запросу;11;0;5")},
-                                                          {QStringLiteral("1;COM1")});
-    ASSERT_TRUE(provisioned.isEmpty()) << provisioned.toStdString();
     auto server = std::make_unique<PollsrvProcess>();
-    server->Start(serverConfig.path(), portDir.path());
+    const quint16 port = server->ProvisionAndStart(serverConfig.path(), portDir.path(),
+                                                   {QStringLiteral("1;Сушилка;Терминал1;По запросу;11;0;5")},
+                                                   {QStringLiteral("1;COM1")});
+    ASSERT_NE(port, 0) << server->Process().readAllStandardError().toStdString();
 
     QProcess provision;
     provision.start(QStringLiteral(METERVIEW_PATH), {QStringLiteral("--provision"), QStringLiteral("--config-dir"), clientConfig.path(),

@@ -53,8 +53,9 @@ PollsrvProcess::~PollsrvProcess() { Stop(process_); }
 
 QString PollsrvProcess::Provision(const QString& configDir, quint16 port, const QStringList& rows,
                                   const QStringList& terminals) {
-    QStringList args{QStringLiteral("--provision"), QStringLiteral("--config-dir"), configDir, QStringLiteral("--port"),
-                     QString::number(port)};
+    // --force: a retry on another port replaces what the failed attempt provisioned.
+    QStringList args{QStringLiteral("--provision"), QStringLiteral("--force"), QStringLiteral("--config-dir"), configDir,
+                     QStringLiteral("--port"), QString::number(port)};
     for (const QString& r : rows) args << QStringLiteral("--row") << r;
     for (const QString& t : terminals) args << QStringLiteral("--terminal") << t;
     QProcess provision;
@@ -77,6 +78,29 @@ void PollsrvProcess::Start(const QString& configDir, const QString& portDir) {
     }
 #endif
     process_.start(QStringLiteral(POLLSRV_PATH), {});
+}
+
+quint16 PollsrvProcess::ProvisionAndStart(const QString& configDir, const QString& portDir, const QStringList& rows,
+                                          const QStringList& terminals) {
+    // The relay says where it listens; the tests wait for that line rather than guess.
+    env_.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.tcp.info=true"));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = FreePort();
+        if (!Provision(configDir, port, rows, terminals).isEmpty()) return 0;
+        Stop(process_);
+        Start(configDir, portDir);
+        const QByteArray listening = "listening on port " + QByteArray::number(port);
+        process_.setReadChannel(QProcess::StandardError);
+        const bool up = RunUntil(
+            [&] {
+                return process_.state() == QProcess::NotRunning ||
+                       process_.peek(process_.bytesAvailable()).contains(listening);
+            },
+            15000);
+        process_.setReadChannel(QProcess::StandardOutput);
+        if (up && process_.state() != QProcess::NotRunning) return port;
+    }
+    return 0;
 }
 
 }  // namespace qv8t::test

@@ -47,6 +47,12 @@ public:
 
     // Starts it on the configuration in `configDir`, with its COM links in `portDir` when given.
     void Start(const QString& configDir, const QString& portDir = {});
+    // Provisions it in `configDir` and starts it on a TCP port nobody holds. A port found free can
+    // be taken by someone else before pollsrv binds it; pollsrv then ends at start-up, and it is
+    // provisioned and started again on another port. Returns the port it listens on; 0 when it
+    // never got one (its standard error says why).
+    quint16 ProvisionAndStart(const QString& configDir, const QString& portDir, const QStringList& rows,
+                              const QStringList& terminals);
     // Starts it able to hold no more than `limit` descriptors (soft and hard limit; Unix).
     void SetDescriptorLimit(int limit) { descriptorLimit_ = limit; }
     QProcess& Process() { return process_; }

@@ -139,12 +139,11 @@ TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
         << sim.Log().toStdString();
     QTemporaryDir serverConfig;
     ASSERT_TRUE(serverConfig.isValid());
-    ASSERT_EQ(PollsrvProcess::Provision(serverConfig.path(), qv8t::test::FreePort(),
-                                        {QStringLiteral("1;Сушилка;Терминал1;По запросу;102;0;5")},
-                                        {QStringLiteral("1;COM2")}),
-              QString());
     PollsrvProcess server;
-    server.Start(serverConfig.path(), portDir.path());
+    ASSERT_NE(server.ProvisionAndStart(serverConfig.path(), portDir.path(),
+                                       {QStringLiteral("1;Сушилка;Терминал1;По запросу;102;0;5")}, {QStringLiteral("1;COM2")}),
+              0)
+        << server.Process().readAllStandardError().toStdString();
     // The server holds COM2 once it has started.
     auto probe = common::CreateQtSerialLine();
     ASSERT_TRUE(RunUntil([&] {
