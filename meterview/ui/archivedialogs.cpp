@@ -40,14 +40,6 @@ protected:
     }
 };
 
-QPushButton* AddButton(QBoxLayout* row, QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    row->addWidget(button);
-    return button;
-}
-
 QHBoxLayout* OkCancel(QDialog* dialog, void (*onOk)(QDialog*)) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -23,14 +23,6 @@ namespace {
 constexpr Qt::WindowFlags kToolWindow = Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                                         Qt::WindowCloseButtonHint;
 
-QPushButton* AddButton(QBoxLayout* row, QWidget* parent, const char* name, const QString& text) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    row->addWidget(button);
-    return button;
-}
-
 QLineEdit* AddEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -38,6 +30,14 @@ QLineEdit* AddEdit(QWidget* parent, const char* name) {
 }
 
 }  // namespace
+
+QPushButton* AddButton(QBoxLayout* row, QWidget* parent, const char* name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
 
 void CentreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen();

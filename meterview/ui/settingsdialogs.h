@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <array>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -17,6 +18,8 @@ class ClientSettings;
 
 // Centres a dialog on the screen it is on.
 void CentreOnScreen(QWidget* window);
+// A push button named `name` at the end of `row`; Enter does not press it unless it is the default.
+QPushButton* AddButton(QBoxLayout* row, QWidget* parent, const char* name, const QString& text);
 
 class TfrmTCIPSettings : public QDialog {
     Q_OBJECT

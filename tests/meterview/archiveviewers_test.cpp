@@ -8,6 +8,11 @@
 #include "fakes.h"
 #include "qv8t/common/dayfile.h"
 #include "serverlink.h"
+#include "archivedialogs.h"
+#include "settingsdialogs.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace qv8t::meterview::test {
 namespace {
@@ -188,6 +193,39 @@ TEST_F(ArchiveViewersTest, SingleChannelDayAndItsMessage) {
     viewers->SingleChannelOk(QDate(2024, 3, 10), 6);
     EXPECT_FALSE(client->ChannelPageFromFile());
     EXPECT_EQ(prompt.Shown(), QStringList{QStringLiteral("QV8T|Нет архивных данных за 10.03.2024 по каналу №7")});
+}
+
+}  // namespace
+}  // namespace qv8t::meterview::test
+
+namespace qv8t::meterview::test {
+namespace {
+
+// The dialogs are built once: the date picked last is there when one opens again, "Сегодня"
+// brings back today; choosing a quantity and closing stores nothing.
+TEST_F(ArchiveViewersTest, DialogsKeepTheirDateAndCloseWithoutChange) {
+    TfrmLoadArchiveChart dialog(*viewers);
+    dialog.show();
+    EXPECT_EQ(dialog.Calendar()->SelectedDate(), QDate(2024, 3, 15));
+    EXPECT_EQ(dialog.Calendar()->TodayButton()->text(), QStringLiteral("Сегодня 15.03.2024"));
+    dialog.Calendar()->Calendar()->setSelectedDate(QDate(2024, 3, 10));
+    dialog.btnOKClick();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(client->ChartTitle(), QStringLiteral("Архив трендов за 10.03.2024"));
+    dialog.show();
+    EXPECT_EQ(dialog.Calendar()->SelectedDate(), QDate(2024, 3, 10));
+    dialog.Calendar()->TodayButton()->click();
+    EXPECT_EQ(dialog.Calendar()->SelectedDate(), QDate(2024, 3, 15));
+
+    TfrmGrafikSettings chart(*chartSettings);
+    chart.show();
+    chart.cbControlValue()->setCurrentIndex(1);
+    emit chart.cbControlValue()->activated(1);
+    EXPECT_EQ(chart.txtMaxY()->text(), QStringLiteral("2000"));
+    chart.findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+    EXPECT_EQ(client->ControlValue(), 0);
+    EXPECT_EQ(settings->Read(schema::kChart, schema::kControlValue), QStringLiteral("0"));
+    EXPECT_EQ(client->Trends().Axis().title, QStringLiteral("Влажность, %"));
 }
 
 }  // namespace

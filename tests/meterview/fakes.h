@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <deque>
 #include <memory>
 
@@ -113,6 +115,17 @@ protected:
         client->Events().StartUp();
     }
 
+    // Event texts written since the last call.
+    QStringList NewEvents() {
+        QStringList out;
+        const QTextDocument* doc = client->Events().Document();
+        for (QTextBlock b = doc->findBlockByNumber(seen_); b.isValid(); b = b.next()) {
+            if (!b.text().isEmpty()) out << b.text().section(QStringLiteral(":     "), 1);
+        }
+        seen_ = doc->blockCount();
+        return out;
+    }
+
     QTemporaryDir dir_;
     std::unique_ptr<common::SettingsStore> settings;
     std::unique_ptr<common::SettingsStore> users;
@@ -121,6 +134,7 @@ protected:
     FakeClock clock;
     FakeConnection connection;
     std::unique_ptr<MeterClient> client;
+    int seen_ = 0;
 };
 
 }  // namespace qv8t::meterview::test

@@ -31,16 +31,6 @@ protected:
         client->SetConnection(link.get());
     }
     void Target(quint16 port) { link->SetTarget(QStringLiteral("127.0.0.1"), port); }
-    // Event texts written since the last call.
-    QStringList NewEvents() {
-        QStringList out;
-        const QTextDocument* doc = client->Events().Document();
-        for (QTextBlock b = doc->findBlockByNumber(seen_); b.isValid(); b = b.next()) {
-            if (!b.text().isEmpty()) out << b.text().section(QStringLiteral(":     "), 1);
-        }
-        seen_ = doc->blockCount();
-        return out;
-    }
     // A server on a free loopback port, and the link aimed at it.
     bool Serve(QTcpServer& server) {
         const quint16 port = qv8t::test::FreePort();
@@ -49,7 +39,6 @@ protected:
     }
 
     std::unique_ptr<ServerLink> link;
-    int seen_ = 0;
 };
 
 TEST_F(LinkTest, RefusedServerIsRetriedEveryFiveSeconds) {

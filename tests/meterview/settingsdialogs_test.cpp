@@ -40,15 +40,6 @@ protected:
         QObject::connect(logic.get(), &ClientSettings::serverChanged,
                          [this](const QString& a, int p) { shown << a + QLatin1Char(':') + QString::number(p); });
     }
-    QStringList NewEvents() {
-        QStringList out;
-        const QTextDocument* doc = client->Events().Document();
-        for (QTextBlock b = doc->findBlockByNumber(seen_); b.isValid(); b = b.next()) {
-            if (!b.text().isEmpty()) out << b.text().section(QStringLiteral(":     "), 1);
-        }
-        seen_ = doc->blockCount();
-        return out;
-    }
     QByteArray StoreBytes() const {
         QFile f(settings->FilePath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -65,7 +56,6 @@ protected:
     std::unique_ptr<ServerLink> link;
     std::unique_ptr<ClientSettings> logic;
     QStringList shown;
-    int seen_ = 0;
 };
 
 TEST_F(ClientSettingsTest, TcpIpShowsAddressPortAndChannelOnesTimeOut) {
