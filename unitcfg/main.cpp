@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     }
 
     qv8t::common::SettingsStore store(kRootKey, {}, qv8t::common::SettingsStore::NameCase::Insensitive);
-    const auto line = qv8t::common::CreateQtSerialLine();
+    // Read as it arrives: the line's bound only guards against a runaway unit.
+    const auto line = qv8t::common::CreateQtSerialLine(qv8t::common::SerialInputQueue::kReadOnArrivalCapacity);
     qv8t::common::SystemClock clock;
     qv8t::widgets::QtPrompt prompt(kCaption);
     Configurator core(store, *line, prompt, clock, DefaultDataDir());

@@ -47,13 +47,13 @@ void SerialInputQueue::Append(const QByteArray& bytes) {
         seekingColon_ = false;
     }
     bytes_.append(bytes.constData() + from, bytes.size() - from);
-    if (bytes_.size() <= kCapacity) return;
+    if (bytes_.size() <= capacity_) return;
 
     // The frame being read (up to the first line end) stays whole unless it alone is too long;
     // behind it the newest data that fits is kept from a ':' on, the oldest frames go.
     qsizetype head = bytes_.indexOf('\n') + 1;
-    if (head > kCapacity) head = 0;
-    const qsizetype newest = bytes_.indexOf(':', qMax(head, bytes_.size() - (kCapacity - head)));
+    if (head > capacity_) head = 0;
+    const qsizetype newest = bytes_.indexOf(':', qMax(head, bytes_.size() - (capacity_ - head)));
     if (newest < 0) {
         bytes_.truncate(head);
         seekingColon_ = true;  // the rest of the frame that was cut is still to come
@@ -69,13 +69,13 @@ QByteArray SerialInputQueue::Take(int maxBytes) {
     return out;
 }
 
-void SerialInputQueue::Clear() { *this = SerialInputQueue(); }
+void SerialInputQueue::Clear() { *this = SerialInputQueue(capacity_); }
 
 namespace {
 
 class QtSerialLine : public SerialLine {
 public:
-    QtSerialLine() {
+    explicit QtSerialLine(qsizetype inputCapacity) : input_(inputCapacity) {
         QObject::connect(&port_, &QSerialPort::readyRead, [this] {
             if (onData_) onData_();
         });
@@ -173,6 +173,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialLine> CreateQtSerialLine() { return std::make_unique<QtSerialLine>(); }
+std::unique_ptr<SerialLine> CreateQtSerialLine(qsizetype inputCapacity) { return std::make_unique<QtSerialLine>(inputCapacity); }
 
 }  // namespace qv8t::common

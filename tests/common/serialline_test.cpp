@@ -234,6 +234,17 @@ TEST(SerialInputQueue, OverflowDropsTheOldestFramesButNotTheOneBeingRead) {
     EXPECT_EQ(TakeAll(q), F(0) + F(2) + F(3));
 }
 
+// A reader that takes everything as it arrives (the configurator) sees answers come three at a
+// time when its window was busy: none of them may go.
+TEST(SerialInputQueue, ReadOnArrivalBoundKeepsABurstOfAnswers) {
+    SerialInputQueue q(SerialInputQueue::kReadOnArrivalCapacity);
+    q.Append(F(0) + F(1) + F(2) + F(3));
+    EXPECT_EQ(q.Take(1 << 20), F(0) + F(1) + F(2) + F(3));
+    q.Clear();
+    q.Append(F(4) + F(5) + F(6) + F(7));
+    EXPECT_EQ(q.Size(), 4 * F(0).size());
+}
+
 TEST(SerialInputQueue, FrameThatCannotFitIsDroppedUpToTheNextColon) {
     SerialInputQueue q;
     q.Append(":" + QByteArray(400, '0') + "\r\n" + F(1));

@@ -131,7 +131,7 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
             return !window.isEmpty();
         },
         20000));
-    qv8t::test::Pause(500);
+    qv8t::test::Pause(1500);  // the login box takes the focus once the window is up
     display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     display.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("chief")});
     display.Xdotool({QStringLiteral("key"), QStringLiteral("Tab")});

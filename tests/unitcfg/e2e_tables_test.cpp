@@ -55,7 +55,7 @@ protected:
     }
 
     QTemporaryDir portDir, configDir, dataDir;
-    std::unique_ptr<common::SerialLine> line = common::CreateQtSerialLine();
+    std::unique_ptr<common::SerialLine> line = common::CreateQtSerialLine(common::SerialInputQueue::kReadOnArrivalCapacity);
     FakePrompt prompt;
     FakeClock clock;
     std::unique_ptr<common::SettingsStore> store;

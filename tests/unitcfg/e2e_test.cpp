@@ -43,7 +43,7 @@ public:
     QByteArray written;
 
 private:
-    std::unique_ptr<common::SerialLine> line_ = common::CreateQtSerialLine();
+    std::unique_ptr<common::SerialLine> line_ = common::CreateQtSerialLine(common::SerialInputQueue::kReadOnArrivalCapacity);
 };
 
 class EndToEnd : public ::testing::Test {

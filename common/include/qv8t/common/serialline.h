@@ -40,6 +40,11 @@ public:
 class SerialInputQueue {
 public:
     static constexpr qsizetype kCapacity = 350;
+    // A program that reads everything as soon as the port reports it (the configurator) only
+    // needs a bound against a runaway line; three answers arriving at once must all stay.
+    static constexpr qsizetype kReadOnArrivalCapacity = 64 * 1024;
+
+    explicit SerialInputQueue(qsizetype capacity = kCapacity) : capacity_(capacity) {}
 
     void Append(const QByteArray& bytes);
     QByteArray Take(int maxBytes);
@@ -47,6 +52,7 @@ public:
     qsizetype Size() const { return bytes_.size(); }
 
 private:
+    qsizetype capacity_;
     QByteArray bytes_;
     bool seekingColon_ = false;  // a frame was cut: nothing is kept before the next ':'
 };
@@ -62,8 +68,8 @@ public:
 // is taken as a device path.
 QString ResolvePortName(const QString& comName);
 
-// The real line on QSerialPort.
-std::unique_ptr<SerialLine> CreateQtSerialLine();
+// The real line on QSerialPort, keeping at most `inputCapacity` unread bytes.
+std::unique_ptr<SerialLine> CreateQtSerialLine(qsizetype inputCapacity = SerialInputQueue::kCapacity);
 class QtSerialLineFactory : public SerialLineFactory {
 public:
     std::unique_ptr<SerialLine> Create() override { return CreateQtSerialLine(); }
