@@ -208,8 +208,8 @@ void PollServer::btnApplyCOMClick() {
 // Ticks and the link indicator
 
 void PollServer::StartTicks() {
-    for (const TickSpec& spec : kTicks) {
-        if (spec.withServer) EnableTick(spec.tick, true);
+    for (const TickTimer& timerDef : kTicks) {
+        if (timerDef.withServer) EnableTick(timerDef.tick, true);
     }
 }
 

@@ -9,14 +9,14 @@ namespace qv8t::pollsrv {
 
 enum class Tick { RSTimer, TimerSendQuerry, TimerWaitAnsewer, TimerBlink };
 
-struct TickSpec {
+struct TickTimer {
     Tick tick;
     const char* name;  // the timer's object name
     int periodMs;
     bool withServer;  // runs from StartTicks() on; otherwise only while the logic asks for it
 };
 
-inline constexpr std::array<TickSpec, 4> kTicks{{
+inline constexpr std::array<TickTimer, 4> kTicks{{
     {Tick::RSTimer, "RSTimer", 100, true},
     {Tick::TimerSendQuerry, "TimerSendQuerry", 1000, true},
     {Tick::TimerWaitAnsewer, "TimerWaitAnsewer", 100, true},

@@ -65,13 +65,13 @@ TFormMain::TFormMain(PollServer& core, QWidget* parent)
     layout->addWidget(MainPageControl_);
 
     // The timers only bind: their periods, and when each runs, are the logic's.
-    for (const TickSpec& spec : kTicks) {
+    for (const TickTimer& timerDef : kTicks) {
         auto* timer = new QTimer(this);
-        timer->setObjectName(QString::fromLatin1(spec.name));
-        timer->setInterval(spec.periodMs);
-        connect(timer, &QTimer::timeout, &core_, [this, tick = spec.tick] { core_.Fire(tick); });
-        timers_[static_cast<std::size_t>(spec.tick)] = timer;
-        if (core_.TickEnabled(spec.tick)) timer->start();
+        timer->setObjectName(QString::fromLatin1(timerDef.name));
+        timer->setInterval(timerDef.periodMs);
+        connect(timer, &QTimer::timeout, &core_, [this, tick = timerDef.tick] { core_.Fire(tick); });
+        timers_[static_cast<std::size_t>(timerDef.tick)] = timer;
+        if (core_.TickEnabled(timerDef.tick)) timer->start();
     }
     connect(&core_, &PollServer::tickEnabledChanged, this, [this](Tick tick, bool on) {
         QTimer* timer = timers_[static_cast<std::size_t>(tick)];

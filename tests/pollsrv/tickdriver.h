@@ -12,8 +12,8 @@ namespace qv8t::pollsrv::test {
 class TickDriver {
 public:
     explicit TickDriver(PollServer& core) : core_(core) {
-        for (const TickSpec& spec : kTicks) {
-            if (core.TickEnabled(spec.tick)) Due(spec.tick) = now_ + spec.periodMs;
+        for (const TickTimer& timerDef : kTicks) {
+            if (core.TickEnabled(timerDef.tick)) Due(timerDef.tick) = now_ + timerDef.periodMs;
         }
         QObject::connect(&core, &PollServer::tickEnabledChanged, &context_,
                          [this](Tick tick, bool on) { Due(tick) = on ? now_ + Period(tick) : kOff; });
@@ -22,10 +22,10 @@ public:
     void Advance(int ms) {
         for (int i = 0; i < ms; ++i) {
             ++now_;
-            for (const TickSpec& spec : kTicks) {
-                if (Due(spec.tick) != now_) continue;
-                Due(spec.tick) += spec.periodMs;
-                core_.Fire(spec.tick);
+            for (const TickTimer& timerDef : kTicks) {
+                if (Due(timerDef.tick) != now_) continue;
+                Due(timerDef.tick) += timerDef.periodMs;
+                core_.Fire(timerDef.tick);
             }
         }
     }
