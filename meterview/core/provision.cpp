@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QTextStream>
 
+#include "qv8t/common/commandline.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/settingsstore.h"
 #include "schema.h"
@@ -104,18 +105,7 @@ int RunProvision(const QStringList& args, QTextStream& in, QTextStream& out, QTe
                                    QStringLiteral("LOGIN"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     parser.addOptions({provision, force, configDir, archive, server, port, admin, help});
-    if (!parser.parse(args)) {
-        err << parser.errorText() << Qt::endl;
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        out << parser.helpText() << Qt::endl;
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << "unexpected argument: " << parser.positionalArguments().first() << Qt::endl;
-        return 2;
-    }
+    if (const auto status = common::ParseOptions(parser, args, help, out, err)) return *status;
 
     FirstConfiguration config = FirstConfiguration::Defaults();
     if (parser.isSet(server)) config.serverAddress = parser.value(server).trimmed();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include "qv8t/common/commandline.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/settingsstore.h"
 
@@ -138,18 +139,7 @@ int RunProvision(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOptions({provision, force, configDir, port, from, row, terminal, help});
-    if (!parser.parse(args)) {
-        err << parser.errorText() << Qt::endl;
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        out << parser.helpText() << Qt::endl;
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << "unexpected argument: " << parser.positionalArguments().first() << Qt::endl;
-        return 2;
-    }
+    if (const auto status = common::ParseOptions(parser, args, help, out, err)) return *status;
 
     QuerrySettings config = QuerrySettings::Defaults();
     if (parser.isSet(from)) {
