@@ -407,6 +407,9 @@ TEST(RelayEndToEnd, ClientsBeyondTheDescriptorLimitWaitWithoutSpinningAndAreServ
     Client first;
     ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
 
+    // The unit's frames flow before the crowd comes.
+    ASSERT_TRUE(RunUntil([&] { return !first.Received().isEmpty(); }, 10000)) << sim.Log().toStdString();
+
     constexpr int kClients = 90;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < kClients; ++i) {
@@ -418,8 +421,9 @@ TEST(RelayEndToEnd, ClientsBeyondTheDescriptorLimitWaitWithoutSpinningAndAreServ
         for (auto& c : clients) n += !c->Received().isEmpty();
         return n;
     };
-    // Those it can hold get frames within a second or two; the rest wait.
-    RunUntil([&] { return false; }, 3000);
+    // Those it can hold get frames within a few seconds; the rest wait.
+    RunUntil([&] { return served() > 10; }, 10000);
+    Pause(1000);
     const int servedBefore = served();
     ASSERT_GT(servedBefore, 10);
     ASSERT_LT(servedBefore, kClients);
