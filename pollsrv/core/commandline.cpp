@@ -9,14 +9,18 @@ namespace {
 
 const char* const kUsage =
     "Usage: pollsrv [--screenshot DIR [--screenshot-delay MS]]\n"
-    "       pollsrv --provision [--force] [--config-dir DIR] [--port N] [--from FILE]\n"
-    "                           [--row FIELDS]... [--terminal FIELDS]...\n"
+    "  or:  pollsrv --service [--verbose]\n"
+    "  or:  pollsrv --provision [--force] [--config-dir DIR] [--port N] [--from FILE] [--row FIELDS]...\n"
+    "                           [--terminal FIELDS]...\n"
     "\n"
     "The QV8T polling server: polls the units of its query list on up to 10 serial lines,\n"
     "relays their measurements to display clients over TCP and lives in the notification area.\n"
     "It needs a complete configuration; write a first one with --provision (pollsrv --provision\n"
-    "--help lists its options). Exit status: 0 ended normally, 1 start-up failed (the setting at\n"
-    "fault is named on standard error), 2 bad command line.\n";
+    "--help lists its options). With --service it runs without a display, tray or windows and\n"
+    "logs to standard error what the window would show; SIGTERM or SIGINT stop it, SIGHUP reads\n"
+    "the configuration again (a configuration with a fault is refused and the running one stays).\n"
+    "Exit status: 0 ended normally (a service stopped by SIGTERM or SIGINT), 1 start-up failed\n"
+    "(the setting at fault is named on standard error), 2 bad command line.\n";
 
 const char* const kEnvironment =
     "\n"
@@ -68,7 +72,11 @@ CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStr
     const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
                                    QStringLiteral("Milliseconds of work before the pictures (default 4000)."),
                                    QStringLiteral("MS"));
-    parser.addOptions({help, provision, screenshot, delay});
+    const QCommandLineOption service(QStringLiteral("service"),
+                                     QStringLiteral("Run without a display, tray or windows (under systemd)."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Service: log every category's details too."));
+    parser.addOptions({help, provision, screenshot, delay, service, verbose});
     parser.addOptions(QtOptions());
 
     const auto fail = [&](const QString& why) {
@@ -87,6 +95,13 @@ CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStr
     if (!parser.positionalArguments().isEmpty()) {
         return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     }
+    line.verbose = parser.isSet(verbose);
+    if (parser.isSet(service)) {
+        if (parser.isSet(screenshot)) return fail(QStringLiteral("--screenshot needs the window; not with --service"));
+        line.action = CommandLine::Action::Service;
+        return line;
+    }
+    if (line.verbose) return fail(QStringLiteral("--verbose goes with --service"));
     line.screenshotDir = parser.value(screenshot);
     if (parser.isSet(delay)) {
         bool ok = false;

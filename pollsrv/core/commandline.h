@@ -12,6 +12,7 @@ namespace qv8t::pollsrv {
 struct CommandLine {
     enum class Action {
         Run,        // start the server
+        Service,    // run without a display (RunService)
         Provision,  // write a first configuration (RunProvision)
         Exit,       // done: help printed, or an error reported
     };
@@ -19,6 +20,7 @@ struct CommandLine {
     int exitCode = 0;      // Exit: 0 after --help, 2 for a bad command line
     QString screenshotDir;  // --screenshot DIR
     int screenshotDelayMs = 4000;
+    bool verbose = false;   // --verbose (service)
 };
 
 // `args` starts with the program name. Qt's own options (-platform, -style, ...) pass through to
