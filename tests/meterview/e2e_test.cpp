@@ -168,7 +168,7 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
                          .section(QLatin1Char('\n'), 0, 0);
             return !window.isEmpty();
         },
-        20000));
+        40000));  // a loaded machine (several builds on two cores) takes its time to start Qt
     qv8t::test::Pause(1500);  // the login box takes the focus once the window is up
     display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     display.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("chief")});
@@ -191,18 +191,28 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
     const QDate today = QDate::currentDate();
     const QString dayFile = qv8t::common::DayFilePath(archive.path(), today.year(), today.month(), today.day(), 1);
     ASSERT_TRUE(RunUntil([&] { return DayLines(dayFile).size() >= 2; }, 10000)) << dayFile.toStdString();
-    read();
-    const QStringList shown = QString::fromUtf8(out).split(QLatin1Char('\n'));
     const QList<QStringList> archived = DayLines(dayFile);
-    int matched = 0;
     for (const QStringList& cells : archived) {
         ASSERT_EQ(cells.size(), 10);
         EXPECT_EQ(cells[0], QStringLiteral("Сушилка   "));
-        // The short table's line of that measurement: name, time, moisture, density, T2.
-        const QString row = QStringLiteral("channel 1: ") + QStringList{cells[0], cells[1], cells[3], cells[4], cells[6]}.join(QLatin1Char('|'));
-        for (const QString& line : shown) matched += line.contains(row) ? 1 : 0;
     }
-    EXPECT_GE(matched, 2) << archived.size() << " lines archived";
+    // The short table's line of each archived measurement (name, time, moisture, density, T2); a
+    // line is archived before the table's line is told, so that one may still be on its way.
+    int matched = 0;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            read();
+            const QStringList shown = QString::fromUtf8(out).split(QLatin1Char('\n'));
+            matched = 0;
+            for (const QStringList& cells : archived) {
+                const QString row =
+                    QStringLiteral("channel 1: ") + QStringList{cells[0], cells[1], cells[3], cells[4], cells[6]}.join(QLatin1Char('|'));
+                for (const QString& line : shown) matched += line.contains(row) ? 1 : 0;
+            }
+            return matched >= archived.size();
+        },
+        5000))
+        << matched << " of " << archived.size() << " archived lines shown";
     EXPECT_TRUE(caption().endsWith(QStringLiteral("(Установлено соединение с сервером 127.0.0.1)")));
     EXPECT_TRUE(EventsLog(archive.path()).contains(QStringLiteral("Авторизован пользователь chief")));
     // Dates as "dd.MM.yyyy" and decimals with "," whatever the machine's locale.
