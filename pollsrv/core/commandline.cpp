@@ -1,6 +1,5 @@
 #include "commandline.h"
 
-#include <QCommandLineParser>
 #include <QTextStream>
 
 namespace qv8t::pollsrv {
@@ -30,70 +29,15 @@ const char* const kEnvironment =
     "                    (categories qv8t.serial, qv8t.tcp, qv8t.settings; warnings are on)\n"
     "  QT_QPA_PLATFORM   offscreen to run without a display\n";
 
-// Qt's own options, which QApplication takes from the command line itself.
-QList<QCommandLineOption> QtOptions() {
-    QList<QCommandLineOption> options;
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                             "qwindowicon", "qwindowtitle", "display", "style", "stylesheet", "session"}) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    return options;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
-    CommandLine line;
-    if (args.contains(QStringLiteral("--provision"))) {
-        line.action = CommandLine::Action::Provision;
-        return line;
-    }
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and end."));
-    const QCommandLineOption provision(QStringLiteral("provision"),
-                                       QStringLiteral("Write a first configuration instead of running."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("After a few seconds of work save each tab of the window and "
-                                                       "the tray menu as PNG files in DIR, then end."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
-                                   QStringLiteral("Milliseconds of work before the pictures (default 4000)."),
-                                   QStringLiteral("MS"));
-    parser.addOptions({help, provision, screenshot, delay});
-    parser.addOptions(QtOptions());
-
-    const auto fail = [&](const QString& why) {
-        err << "pollsrv: " << why << "\nTry 'pollsrv --help'." << Qt::endl;
-        line.action = CommandLine::Action::Exit;
-        line.exitCode = 2;
-        return line;
-    };
-    if (!parser.parse(args)) return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        out << kUsage << "\n" << parser.helpText().section(QLatin1Char('\n'), 2) << kEnvironment;
-        out.flush();
-        line.action = CommandLine::Action::Exit;
-        return line;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
-    line.screenshotDir = parser.value(screenshot);
-    if (parser.isSet(delay)) {
-        bool ok = false;
-        line.screenshotDelayMs = parser.value(delay).toInt(&ok);
-        if (!ok || line.screenshotDelayMs < 0) return fail(QStringLiteral("--screenshot-delay wants milliseconds"));
-    }
-    return line;
+    const common::ProgramUsage usage{
+        QStringLiteral("pollsrv"), QString::fromUtf8(kUsage), QString::fromUtf8(kEnvironment),
+        QStringLiteral("After a few seconds of work save each tab of the window and the tray menu as PNG files in "
+                       "DIR, then end."),
+        4000};
+    return common::ParseProgramCommandLine(args, usage, out, err);
 }
 
 }  // namespace qv8t::pollsrv

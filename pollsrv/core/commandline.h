@@ -2,24 +2,15 @@
 // display.
 #pragma once
 
-#include <QString>
 #include <QStringList>
+
+#include "qv8t/common/commandline.h"
 
 class QTextStream;
 
 namespace qv8t::pollsrv {
 
-struct CommandLine {
-    enum class Action {
-        Run,        // start the server
-        Provision,  // write a first configuration (RunProvision)
-        Exit,       // done: help printed, or an error reported
-    };
-    Action action = Action::Run;
-    int exitCode = 0;      // Exit: 0 after --help, 2 for a bad command line
-    QString screenshotDir;  // --screenshot DIR
-    int screenshotDelayMs = 4000;
-};
+using CommandLine = common::ProgramCommandLine;
 
 // `args` starts with the program name. Qt's own options (-platform, -style, ...) pass through to
 // the application.

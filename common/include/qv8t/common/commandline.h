@@ -16,3 +16,36 @@ std::optional<int> ParseOptions(QCommandLineParser& parser, const QStringList& a
                                 QTextStream& out, QTextStream& err);
 
 }  // namespace qv8t::common
+
+namespace qv8t::common {
+
+// A windowed program's command line, read before any application object exists: `--help` and a
+// mistyped option need no display.
+struct ProgramCommandLine {
+    enum class Action {
+        Run,        // start the program
+        Provision,  // write a first configuration (the program's RunProvision)
+        Exit,       // done: usage printed, or an error reported
+    };
+    Action action = Action::Run;
+    int exitCode = 0;       // Exit: 0 after --help, 2 for a bad command line
+    QString screenshotDir;  // --screenshot DIR
+    int screenshotDelayMs = 0;
+};
+
+// What one program's --help tells beside its options.
+struct ProgramUsage {
+    QString program;             // "pollsrv"
+    QString synopsis;            // usage lines, what the program is, its exit status
+    QString environment;         // the variables it reads
+    QString screenshot;          // what --screenshot saves
+    int screenshotDelayMs = 0;   // default of --screenshot-delay
+};
+
+// `args` starts with the program name. `--provision` anywhere hands the command line to
+// provisioning, which has options of its own; Qt's own options (-platform, -style, ...) pass
+// through to the application. Prints the usage or what is wrong (with exit status 2).
+ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const ProgramUsage& usage, QTextStream& out,
+                                           QTextStream& err);
+
+}  // namespace qv8t::common
