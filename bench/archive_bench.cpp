@@ -31,6 +31,7 @@
 #include "qv8t/common/daygridmodel.h"
 #include "qv8t/common/gridmodel.h"
 #include "qv8t/common/prompt.h"
+#include "qv8t/common/regional.h"
 #include "trendchart.h"
 #include "trendchartview.h"
 
@@ -245,7 +246,7 @@ BENCHMARK(BM_MeasurementsArchived)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    common::PinRegionalSettings();
     g_self = QCoreApplication::applicationFilePath();
 
     QString coldStart;
@@ -262,7 +263,14 @@ int main(int argc, char** argv) {
     }
     if (!coldStart.isEmpty()) return ColdStart(coldStart);
 
-    std::unique_ptr<QTemporaryDir> temporary;
+    // The benchmark options first: --help and a mistyped option end the program (through exit())
+    // before ~142 MiB are written.
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+
+    // A static folder goes on every way out that runs exit() too, not only the return below.
+    static std::unique_ptr<QTemporaryDir> temporary;
     if (g_dayDir.isEmpty()) {
         temporary = std::make_unique<QTemporaryDir>();
         g_dayDir = temporary->path();
@@ -272,8 +280,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the day files\n");
         return 1;
     }
-    int restCount = static_cast<int>(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTableView>
 
+#include "qv8t/common/regional.h"
 #include "silentprompt.h"
 #include "meterclient.h"
 #include "trendchartview.h"
@@ -105,7 +106,7 @@ BENCHMARK(BM_IntakeArchived)->Arg(1460)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    qv8t::common::PinRegionalSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include "qv8t/common/regional.h"
 #include "archivehost.h"
 #include "fullday.h"
 #include "qv8t/common/clock.h"
@@ -24,7 +25,7 @@ const QDate kDay = bench::kFullDay;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    qv8t::common::PinRegionalSettings();
     QString dayDir, state = "day", pdf;
     int seconds = 10;
     for (int k = 1; k + 1 < argc; k += 2) {

@@ -26,6 +26,8 @@ namespace p = qv8t::protocol;
 
 namespace {
 
+// The configuration's folder. Removed when the fuzzer ends through exit() (the end of a timed
+// run), as static objects are.
 QTemporaryDir* gDir = nullptr;
 
 // Terminals 1..3 on COM1..COM3; unit addresses reused across lines and within one.
@@ -68,7 +70,8 @@ public:
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    gDir = new QTemporaryDir;
+    static QTemporaryDir dir;
+    gDir = &dir;
     WriteConfiguration(gDir->filePath(QStringLiteral("QV8T_QUERRY.ini")));
     return 0;
 }

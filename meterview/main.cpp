@@ -11,13 +11,16 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 #include "core/archiveviewers.h"
 #include "core/clientsettings.h"
+#include "core/commandline.h"
 #include "core/meterclient.h"
 #include "core/provision.h"
 #include "core/serverlink.h"
 #include "qv8t/common/clock.h"
+#include "qv8t/common/regional.h"
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/widgets/programstart.h"
 #include "qv8t/widgets/qtprompt.h"
@@ -31,7 +34,6 @@
 namespace {
 
 using namespace qv8t::meterview;
-using qv8t::widgets::HasArgument;
 using qv8t::widgets::ModalAllowed;
 
 struct Windows {
@@ -97,8 +99,18 @@ void ScheduleScreenshots(const Windows& w, const QString& dir, int delayMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (HasArgument(argc, argv, "--provision")) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine commandLine;
+    {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        commandLine = ParseCommandLine(arguments, out, err);
+        if (commandLine.action == CommandLine::Action::Exit) return commandLine.exitCode;
+    }
+    if (commandLine.action == CommandLine::Action::Provision) {
         QCoreApplication app(argc, argv);
+        qv8t::common::PinRegionalSettings();
         QTextStream in(stdin);
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -106,18 +118,14 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    qv8t::common::PinRegionalSettings();
     qv8t::widgets::InstallQtTranslations(app);
     // The application's title; not a display name, which Qt would append to every caption.
     QApplication::setApplicationName(kAppTitle);
     QApplication::setQuitOnLastWindowClosed(false);  // the main window ends the program itself
 
-    QString screenshotDir;
-    int screenshotDelay = 1500;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--screenshot")) screenshotDir = args[i + 1];
-        if (args[i] == QLatin1String("--screenshot-delay")) screenshotDelay = args[i + 1].toInt();
-    }
+    const QString screenshotDir = commandLine.screenshotDir;
+    const int screenshotDelay = commandLine.screenshotDelayMs;
 
     qv8t::common::SettingsStore settings(schema::kRootKey);
     qv8t::common::SettingsStore users(schema::kUsersRootKey);
@@ -162,7 +170,8 @@ int main(int argc, char** argv) {
     TfrmLoadArchiveChart archiveChart(viewers);
     TfrmSingleChannelArchive channelArchive(viewers);
     const auto showTrends = [&window] { window.MainPageControl()->setCurrentWidget(window.Chart()->parentWidget()); };
-    const auto opens = [&window, showTrends](const char* item, const char* button, QWidget* dialog, bool trendsFirst) {
+    const auto opens = [&window, showTrends](const char* item, std::optional<ToolButton> button, QWidget* dialog,
+                                             bool trendsFirst) {
         const auto open = [dialog, showTrends, trendsFirst] {
             if (trendsFirst) showTrends();
             dialog->show();
@@ -170,14 +179,14 @@ int main(int argc, char** argv) {
             dialog->activateWindow();
         };
         if (item) QObject::connect(window.Item(QLatin1String(item)), &QAction::triggered, dialog, open);
-        if (button) QObject::connect(window.findChild<QToolButton*>(QLatin1String(button)), &QToolButton::clicked, dialog, open);
+        if (button) QObject::connect(window.Button(*button), &QToolButton::clicked, dialog, open);
     };
-    opens("MMTCPIPSettings", nullptr, &tcpIpSettings, false);
-    opens("MMArchiveSettings", nullptr, &archiveSettings, false);
-    opens("MMTrendsControlValue", nullptr, &chartSettings, true);
-    opens("MMTrendsVisibility", "btnSettingsChartVisiblty", &visibility, true);
-    opens("MMTrendsArchive", "btnTrendsArchive", &archiveChart, false);
-    opens(nullptr, "btnChannelArchive", &channelArchive, false);
+    opens("MMTCPIPSettings", std::nullopt, &tcpIpSettings, false);
+    opens("MMArchiveSettings", std::nullopt, &archiveSettings, false);
+    opens("MMTrendsControlValue", std::nullopt, &chartSettings, true);
+    opens("MMTrendsVisibility", ToolButton::ChartVisibility, &visibility, true);
+    opens("MMTrendsArchive", ToolButton::TrendsArchive, &archiveChart, false);
+    opens(nullptr, ToolButton::ChannelArchive, &channelArchive, false);
     QObject::connect(&viewers, &ArchiveViewers::trendsPageRequested, &window, showTrends);
     // The emptied chart is shown while the day's files are read.
     QObject::connect(&viewers, &ArchiveViewers::chartEmptied, &window, [&window] {

@@ -15,6 +15,8 @@
 #include "core/tcprelay.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/descriptors.h"
+#include "qv8t/common/regional.h"
+#include "qv8t/widgets/programstart.h"
 #include "qv8t/widgets/qtprompt.h"
 #include "qv8t/widgets/translations.h"
 #include "qv8t/common/serialline.h"
@@ -27,11 +29,6 @@
 namespace {
 
 const QString kAppTitle = QStringLiteral("Программа опроса блоков ЖТР");
-
-// Scripts and tests run without anyone to close a box: the message goes to stderr only.
-bool ModalAllowed() {
-    return QGuiApplication::platformName() != QLatin1String("offscreen") && qEnvironmentVariable("QV8T_NO_MODAL") != QLatin1String("1");
-}
 
 // `--screenshot DIR`: after a few seconds of work, save each tab of the window as a picture and
 // end. Used to look at the window without a desktop.
@@ -73,6 +70,7 @@ int main(int argc, char** argv) {
     }
     if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Provision) {
         QCoreApplication app(argc, argv);
+        qv8t::common::PinRegionalSettings();
         QTextStream out(stdout);
         QTextStream err(stderr);
         return qv8t::pollsrv::RunProvision(QCoreApplication::arguments(), out, err);
@@ -80,10 +78,11 @@ int main(int argc, char** argv) {
 
     // Every display client holds a descriptor: take all the system allows this process.
     qv8t::common::RaiseDescriptorLimit();
-    if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Service) {
+    if (commandLine.service) {
         return qv8t::pollsrv::RunService(argc, argv, {commandLine.verbose});
     }
     QApplication app(argc, argv);
+    qv8t::common::PinRegionalSettings();
     qv8t::widgets::InstallQtTranslations(app);
     // The application's title; not a display name, which Qt would append to every caption.
     QApplication::setApplicationName(kAppTitle);
@@ -112,7 +111,7 @@ int main(int argc, char** argv) {
 
     if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
         qv8t::pollsrv::ReportStartFailure(*failure, store);
-        if (ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, failure->message);
+        if (qv8t::widgets::ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, failure->message);
         return 1;
     }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package QV8T needs to build, test and run. Safe to run again:
-# it only asks apt for what is missing.
+# it only asks apt for what is missing, so a second run on an installed machine calls no apt.
+# Every name is a real package, never a virtual one (dpkg-query never reports a virtual package
+# installed): Qt Serial Port's headers come in qt6-serialport-dev.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-l10n-tools qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-l10n-tools qt6-translations-l10n
   libqcustomplot-dev
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

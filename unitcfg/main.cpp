@@ -18,6 +18,7 @@
 #include "core/settingstransfer.h"
 #include "core/tartab.h"
 #include "qv8t/common/clock.h"
+#include "qv8t/common/regional.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/widgets/qtprompt.h"
@@ -75,6 +76,7 @@ void ScheduleScreenshots(TMainForm& window, QList<QWidget*> dialogs, Configurato
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    qv8t::common::PinRegionalSettings();
     qv8t::widgets::InstallQtTranslations(app);
     QApplication::setApplicationName(kAppTitle);
 

@@ -20,3 +20,83 @@ std::optional<int> ParseOptions(QCommandLineParser& parser, const QStringList& a
 }
 
 }  // namespace qv8t::common
+
+namespace qv8t::common {
+
+namespace {
+
+// Qt's own options, which QApplication takes from the command line itself.
+QList<QCommandLineOption> QtOptions() {
+    QList<QCommandLineOption> options;
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "display", "style", "stylesheet", "session"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options << option;
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        options << option;
+    }
+    return options;
+}
+
+}  // namespace
+
+void RefuseCommandLine(ProgramCommandLine& line, const QString& program, const QString& why, QTextStream& err) {
+    err << program << ": " << why << "\nTry '" << program << " --help'." << Qt::endl;
+    line.action = ProgramCommandLine::Action::Exit;
+    line.exitCode = 2;
+}
+
+ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const ProgramUsage& usage, QTextStream& out,
+                                           QTextStream& err) {
+    ProgramCommandLine line;
+    line.screenshotDelayMs = usage.screenshotDelayMs;
+    if (args.contains(QStringLiteral("--provision"))) {
+        line.action = ProgramCommandLine::Action::Provision;
+        return line;
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption provision(QStringLiteral("provision"),
+                                       QStringLiteral("Write a first configuration instead of running."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), usage.screenshot, QStringLiteral("DIR"));
+    const QCommandLineOption delay(
+        QStringLiteral("screenshot-delay"),
+        QStringLiteral("Milliseconds of work before the pictures (default %1).").arg(usage.screenshotDelayMs),
+        QStringLiteral("MS"));
+    parser.addOptions({help, provision, screenshot, delay});
+    parser.addOptions(usage.switches);
+    parser.addOptions(QtOptions());
+
+    const auto fail = [&](const QString& why) {
+        RefuseCommandLine(line, usage.program, why, err);
+        return line;
+    };
+    if (!parser.parse(args)) return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        out << usage.synopsis << "\n" << parser.helpText().section(QLatin1Char('\n'), 2) << usage.environment;
+        out.flush();
+        line.action = ProgramCommandLine::Action::Exit;
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    }
+    for (const QCommandLineOption& option : usage.switches) {
+        if (parser.isSet(option)) line.switches << option.names().constFirst();
+    }
+    line.screenshotDir = parser.value(screenshot);
+    if (parser.isSet(delay)) {
+        bool ok = false;
+        line.screenshotDelayMs = parser.value(delay).toInt(&ok);
+        if (!ok || line.screenshotDelayMs < 0) return fail(QStringLiteral("--screenshot-delay wants milliseconds"));
+    }
+    return line;
+}
+
+}  // namespace qv8t::common

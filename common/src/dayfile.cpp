@@ -76,23 +76,32 @@ DayAppend AppendDayLine(const QString& root, int year, int month, int day, int c
 
     QFile file(folder + u'/' + DayFileName(channelNumber));
     QByteArray bytes;
+    qint64 size = 0;
     if (QFileInfo::exists(file.fileName())) {
-        // Read access only to look at the last byte; nothing before the end is ever rewritten.
-        if (!file.open(QIODevice::ReadWrite)) return DayAppend::OpenFailed;
-        const qint64 size = file.size();
+        // Unbuffered: a short write (a full disk) shows in write()'s result, and the file can be
+        // cut back before anything else reaches it.
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return DayAppend::OpenFailed;
+        size = file.size();
         if (size > 0) {
+            // Read access only to look at the last byte; nothing before the end is ever rewritten.
             char last = 0;
             if (!file.seek(size - 1) || !file.getChar(&last)) return DayAppend::OpenFailed;
             if (last != '\n') bytes += "\r\n";
         }
         if (!file.seek(size)) return DayAppend::OpenFailed;
-    } else {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return DayAppend::CreateFailed;
-        bytes += DayFileLine(headers);
+    } else if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        return DayAppend::CreateFailed;
     }
+    // An empty file (its creation failed half-way before) gets its header too: the reader takes
+    // the first line for one.
+    if (size == 0) bytes += DayFileLine(headers);
     bytes += DayFileLine(cells);
-    // One write per line keeps a line whole as far as the file system allows.
-    if (file.write(bytes) != bytes.size() || !file.flush()) return DayAppend::OpenFailed;
+    // A line goes in whole or not at all: after a short write the file is cut back to where it
+    // ended, so no partial line stays behind when space returns.
+    if (file.write(bytes) != bytes.size()) {
+        file.resize(size);
+        return DayAppend::OpenFailed;
+    }
     file.close();
     return file.error() == QFileDevice::NoError ? DayAppend::Written : DayAppend::OpenFailed;
 }

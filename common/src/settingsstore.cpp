@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "qv8t/common/logging.h"
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -132,6 +134,22 @@ bool SettingsStore::Put(const std::function<void(QSettings&)>& put) {
     if (ownerOnly_ && !QFile::setPermissions(path, kOwnerOnly)) return false;
 #endif
     return settings->status() == QSettings::NoError;
+}
+
+bool SettingsStore::RestrictToOwner() {
+#ifndef Q_OS_WIN
+    const QString path = FilePath();
+    constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!QFileInfo::exists(path) || !(QFile::permissions(path) & kOthers)) return false;
+    const bool done = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qCWarning(lcSettings).noquote() << (done ? QStringLiteral("%1 was readable by others; set back to its owner only")
+                                             : QStringLiteral("%1 is readable by others and could not be set back to its owner only"))
+                                           .arg(path);
+    return done;
+#else
+    return false;
+#endif
 }
 
 void SettingsBatch::Set(const QString& subKey, const QString& name, const QString& value) {

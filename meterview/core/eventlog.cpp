@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/text1251.h"
+
+// A journal line that could not be written goes to standard error with its reason.
+Q_LOGGING_CATEGORY(lcEvents, "qv8t.events", QtWarningMsg)
 
 namespace qv8t::meterview {
 
@@ -59,32 +63,51 @@ void EventLog::AddEvent(const QString& text) {
     }
     QFile file(QDir(folder).filePath(kEventsFileName));
     const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: a short write (a full disk) shows in write()'s result.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         // A file that is there but cannot be opened is passed over in silence.
         if (!existed) prompt_.ErrorOnce(QStringLiteral("Невозможно создать файл журнала"));
         return;
     }
-    file.write(common::ToCp1251(line) + QByteArrayLiteral("\r\n"));
+    const qint64 size = file.size();
+    const QByteArray bytes = common::ToCp1251(line) + QByteArrayLiteral("\r\n");
+    if (file.write(bytes) != bytes.size()) {
+        // A line is written whole or not at all; the event stays in the list, and is told on
+        // standard error and in one box at a time.
+        const QString why = file.errorString();
+        file.resize(size);
+        qCWarning(lcEvents).noquote() << QStringLiteral("cannot write to %1 (%2); the event stays in the monitor only: %3")
+                                             .arg(file.fileName(), why, line);
+        prompt_.ErrorOnce(QStringLiteral("Невозможно записать файл журнала ") + QDir::toNativeSeparators(file.fileName()));
+        return;
+    }
     file.close();
 }
 
-QString ReadLastLines(const QString& path, int maxLines) {
+QString ReadLastLines(const QString& path, int maxLines, qint64 maxBytes) {
     QFile file(path);
-    if (maxLines <= 0 || !file.open(QIODevice::ReadOnly)) return {};
-    // Read blocks from the end until enough line ends are seen.
+    if (maxLines <= 0 || maxBytes <= 0 || !file.open(QIODevice::ReadOnly)) return {};
+    // Read blocks from the end until enough line ends are seen, or the byte bound is reached.
     constexpr qint64 kBlock = 1 << 16;
     const qint64 size = file.size();
+    const qint64 floor = std::max<qint64>(0, size - maxBytes);
     qint64 start = size;
     QByteArray tail;
     qint64 lineEnds = 0;
-    while (start > 0) {
-        const qint64 from = std::max<qint64>(0, start - kBlock);
+    while (start > floor) {
+        const qint64 from = std::max<qint64>(floor, start - kBlock);
         file.seek(from);
         const QByteArray block = file.read(start - from);
         lineEnds += block.count('\n');
         tail.prepend(block);
         start = from;
         if (lineEnds > maxLines) break;  // one more than the lines kept: the first may be cut
+    }
+    if (start > 0) {
+        // Stopped inside the file by the byte bound: what stands before the first line end is
+        // part of a longer line, and is left out.
+        const qsizetype firstEnd = tail.indexOf('\n');
+        tail = firstEnd < 0 ? QByteArray() : tail.mid(firstEnd + 1);
     }
     if (tail.endsWith("\r\n")) {
         tail.chop(2);

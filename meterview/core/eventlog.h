@@ -30,8 +30,9 @@ public:
     void StartUp();
 
     // Records one event: a line in the list, then appended to the file with CR LF. A folder or
-    // file that cannot be made shows its message (one box at a time: while it is open, later
-    // failures only add their line to the list).
+    // file that cannot be made, or a line that cannot be written (a full disk: the file keeps no
+    // part of it, and standard error tells it too), shows its message (one box at a time: while
+    // it is open, later failures only add their line to the list).
     void AddEvent(const QString& text);
 
     // "dd.MM.yyyy  HH:mm:ss:     text" with the locale's short date.
@@ -50,8 +51,13 @@ private:
     QTextDocument* document_;
 };
 
+// What the monitor reads of the file at start, from its end, whatever its lines: 100,000 lines of
+// the usual length fit, and a damaged file (a line of hundreds of MB) costs no more.
+inline constexpr qint64 kEventListMaxBytes = 8 << 20;
+
 // The last `maxLines` lines of a Windows-1251 text file with CR LF (or LF) line ends, read from
-// its end: a log grown over years costs only what is shown.
-QString ReadLastLines(const QString& path, int maxLines);
+// its end: a log grown over years costs only what is shown. At most `maxBytes` are read; a line
+// that begins before them is left out.
+QString ReadLastLines(const QString& path, int maxLines, qint64 maxBytes = kEventListMaxBytes);
 
 }  // namespace qv8t::meterview

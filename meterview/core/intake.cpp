@@ -1,5 +1,6 @@
 // The stream intake, the tables and the indicators: the main window's handling of what the
 // server relays (frames, measurement messages, silent channels).
+#include <QDate>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -33,6 +34,15 @@ constexpr std::size_t kMinimumMessage = 12;  // the name rule needs 10 bytes bef
 constexpr std::size_t kDayByte = 65, kMonthByte = 66, kYearByte = 67;
 
 QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+// Whether a measurement has a place in the archive: a message of the measurement form's length
+// (a shorter one would give its name bytes for the date), stamped with a day the calendar has and
+// a time of day. Anything else still fills the tables, but makes no folder and no line.
+bool Archivable(ByteView message) {
+    if (message.size() != protocol::kRelayedMeasurementLength) return false;
+    const auto stamp = MeasurementView(message).RelayedClock();
+    return stamp && stamp->InRange() && QDate::isValid(2000 + stamp->year, stamp->month, stamp->day);
+}
 
 void AppendLine(QTextDocument* document, const QString& line) {
     QTextCursor cursor(document);
@@ -136,7 +146,8 @@ void MeterClient::WriteDetailedRow(int i, ByteView message) {
     d.SetText(i, 9, FormatGeneral(m.CS2() * 0.1, 5));
 
     const int day = protocol::ByteAt(message, kDayByte);
-    if (sink_) {
+    const bool archivable = Archivable(message);
+    if (sink_ && archivable) {
         sink_->AddChannelPageRow(i, day, d);
         sink_->AppendArchiveRow(i, day, protocol::ByteAt(message, kMonthByte), protocol::ByteAt(message, kYearByte), d);
     }
@@ -158,7 +169,7 @@ void MeterClient::WriteDetailedRow(int i, ByteView message) {
     } else {
         GreyIndicator(i, kDashes);
     }
-    if (sink_) sink_->AddTrendPoint(i, day, CurrentDay(), d);
+    if (sink_ && archivable) sink_->AddTrendPoint(i, day, CurrentDay(), d);
 }
 
 void MeterClient::WriteShortRow(int i, ByteView message) {

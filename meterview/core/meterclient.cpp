@@ -71,6 +71,7 @@ std::optional<QString> MeterClient::Start() {
         // 1-2. Channel records and users, empty; the login list from the accounts 0..9.
         loggedInUser_ = -1;
         loginList_.clear();
+        users_.RestrictToOwner();
         for (int id = 0; id < kUserCount; ++id) {
             if (users_.LoadUser(id)) loginList_ << users_.User(id).LogIn;
         }

@@ -44,6 +44,8 @@ public:
     // Refreshes record `id` from the store; false (login and password emptied) when the account
     // does not exist.
     bool LoadUser(int id);
+    // The users file back to owner-only if others may read it (start-up).
+    bool RestrictToOwner() { return store_.RestrictToOwner(); }
     const UserRecord& User(int id) const { return users_[static_cast<std::size_t>(id)]; }
     bool Exists(int id) const;
 

@@ -120,8 +120,8 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
 void TMainForm::WireArchive() {
     DayArchive& archive = core_.Archive();
     TrendChart& trends = core_.Trends();
-    auto onClick = [this](const char* button, const char* menuItem, auto handler) {
-        if (auto* b = findChild<QToolButton*>(QLatin1String(button))) connect(b, &QToolButton::clicked, this, handler);
+    auto onClick = [this](ToolButton button, const char* menuItem, auto handler) {
+        connect(Button(button), &QToolButton::clicked, this, handler);
         if (menuItem != nullptr) connect(Item(QLatin1String(menuItem)), &QAction::triggered, this, handler);
     };
 
@@ -134,24 +134,24 @@ void TMainForm::WireArchive() {
         lblChannelName_->setToolTip(label.hint ? label.text : QString());
         lbl3DOT_->setVisible(label.dots);
     });
-    onClick("btnChannelFromFile", nullptr, [this, &archive] {
+    onClick(ToolButton::ChannelFromFile, nullptr, [this, &archive] {
         const QString path = ChooseDayFile(this, archive.ArchivePath());
         if (!path.isEmpty()) archive.LoadFileToChannelPage(path);
     });
 
     // Trends page and menu.
     auto showTrends = [this] { MainPageControl_->setCurrentWidget(Chart1_->parentWidget()); };
-    onClick("btnTrendsCurrent", "MMTrendsCurrent", [showTrends, &trends] {
+    onClick(ToolButton::TrendsCurrent, "MMTrendsCurrent", [showTrends, &trends] {
         showTrends();
         trends.ShowTodayTrends();
     });
-    onClick("btnTrendsFile", "MMTrendsFile", [this, showTrends, &trends] {
+    onClick(ToolButton::TrendsFile, "MMTrendsFile", [this, showTrends, &trends] {
         const QString path = ChooseDayFile(this, trends.ArchivePath());
         if (path.isEmpty()) return;
         trends.ShowFileTrends(path);
         showTrends();
     });
-    onClick("btnTrendsPrint", "MMTrendsPrint", [this, showTrends] {
+    onClick(ToolButton::TrendsPrint, "MMTrendsPrint", [this, showTrends] {
         showTrends();
         Chart1_->PrintWithDialog();
     });
@@ -466,14 +466,11 @@ QWidget* TMainForm::BuildChannelPage() {
     lbl3DOT_->hide();
     auto* tools = new QHBoxLayout;
     tools->addWidget(cbChannelSwitch_);
-    for (const auto& [name, text] : {std::pair{"btnChannelFromFile", "Из файла"}, std::pair{"btnChannelCurrent", "Текущие данные"},
-                                     std::pair{"btnChannelArchive", "Архив"}}) {
-        auto* button = new QToolButton(page);
-        button->setObjectName(QLatin1String(name));
-        button->setText(QString::fromUtf8(text));
-        tools->addWidget(button);
-    }
-    connect(findChild<QToolButton*>(QStringLiteral("btnChannelCurrent")), &QToolButton::clicked, this,
+    AddToolButtons(page, tools,
+                   {{ToolButton::ChannelFromFile, "Из файла"}, {ToolButton::ChannelCurrent, "Текущие данные"},
+                    {ToolButton::ChannelArchive, "Архив"}});
+    // Back to today's data of the selected channel after a file or an archive day.
+    connect(Button(ToolButton::ChannelCurrent), &QToolButton::clicked, this,
             [this] { core_.cbChannelSwitchChange(cbChannelSwitch_->currentIndex()); });
     tools->addSpacing(12);
     tools->addWidget(lblChannelName_);
@@ -485,6 +482,21 @@ QWidget* TMainForm::BuildChannelPage() {
     layout->addLayout(tools);
     layout->addWidget(ChannelFullGrid_, 1);
     return page;
+}
+
+void TMainForm::AddToolButtons(QWidget* page, QHBoxLayout* row,
+                               std::initializer_list<std::pair<ToolButton, const char*>> buttons) {
+    static const char* const kNames[kToolButtonCount] = {"btnChannelFromFile", "btnChannelCurrent", "btnChannelArchive",
+                                                         "btnTrendsCurrent",   "btnTrendsArchive",  "btnTrendsFile",
+                                                         "btnTrendsPrint",     "btnSettingsChartVisiblty"};
+    for (const auto& [which, text] : buttons) {
+        const auto k = static_cast<std::size_t>(which);
+        auto* button = new QToolButton(page);
+        button->setObjectName(QLatin1String(kNames[k]));
+        button->setText(QString::fromUtf8(text));
+        row->addWidget(button);
+        buttons_[k] = button;
+    }
 }
 
 QWidget* TMainForm::BuildVisualPage() {
@@ -504,14 +516,10 @@ QWidget* TMainForm::BuildTrendsPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("GrafickPage"));
     auto* tools = new QHBoxLayout;
-    for (const auto& [name, text] : {std::pair{"btnTrendsCurrent", "Текущие данные"}, std::pair{"btnTrendsArchive", "Архив"},
-                                     std::pair{"btnTrendsFile", "Из файла"}, std::pair{"btnTrendsPrint", "Печать..."},
-                                     std::pair{"btnSettingsChartVisiblty", "Видимость"}}) {
-        auto* button = new QToolButton(page);
-        button->setObjectName(QLatin1String(name));
-        button->setText(QString::fromUtf8(text));
-        tools->addWidget(button);
-    }
+    AddToolButtons(page, tools,
+                   {{ToolButton::TrendsCurrent, "Текущие данные"}, {ToolButton::TrendsArchive, "Архив"},
+                    {ToolButton::TrendsFile, "Из файла"}, {ToolButton::TrendsPrint, "Печать..."},
+                    {ToolButton::ChartVisibility, "Видимость"}});
     tools->addStretch(1);
     Chart1_ = new TrendChartView(core_.Trends(), page);
     Chart1_->setObjectName(QStringLiteral("Chart1"));

@@ -5,12 +5,15 @@
 
 #include <QMainWindow>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 #include "core/schema.h"
 
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -28,6 +31,19 @@ class MeterClient;
 class IndicatorGroup;
 class TrendChartView;
 
+// The tool buttons of the channel and trends pages.
+enum class ToolButton {
+    ChannelFromFile,   // btnChannelFromFile "Из файла"
+    ChannelCurrent,    // btnChannelCurrent "Текущие данные"
+    ChannelArchive,    // btnChannelArchive "Архив"
+    TrendsCurrent,     // btnTrendsCurrent "Текущие данные"
+    TrendsArchive,     // btnTrendsArchive "Архив"
+    TrendsFile,        // btnTrendsFile "Из файла"
+    TrendsPrint,       // btnTrendsPrint "Печать..."
+    ChartVisibility,   // btnSettingsChartVisiblty "Видимость"
+};
+inline constexpr int kToolButtonCount = 8;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,6 +55,7 @@ public:
     QLabel* StatusPanel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
     IndicatorGroup* Indicator(int i) const { return indicators_[static_cast<std::size_t>(i)]; }
     TrendChartView* Chart() const { return Chart1_; }
+    QToolButton* Button(ToolButton which) const { return buttons_[static_cast<std::size_t>(which)]; }
 
     // Menu items by their component name ("mmSettings", "MMEventMonitorShow", "N9", ...).
     QAction* Item(const QString& name) const;
@@ -79,6 +96,8 @@ private:
     void ShowBanner();
     void MMExitClick();
     void ShowWindow(QWidget* window);
+    // The page's tool buttons, named and labelled, in a row.
+    void AddToolButtons(QWidget* page, QHBoxLayout* row, std::initializer_list<std::pair<ToolButton, const char*>> buttons);
 
     MeterClient& core_;
     QStackedWidget* central_;
@@ -97,6 +116,7 @@ private:
     TrendChartView* Chart1_ = nullptr;
     QWidget* VisualPage_ = nullptr;
     std::array<IndicatorGroup*, kChannelCount> indicators_{};
+    std::array<QToolButton*, kToolButtonCount> buttons_{};
     std::array<QLabel*, 17> panels_{};
     QProgressBar* TCPIPBar_ = nullptr;
     QProgressBar* CRCFailedInicator_ = nullptr;

@@ -1,6 +1,5 @@
 #include "commandline.h"
 
-#include <QCommandLineParser>
 #include <QTextStream>
 
 namespace qv8t::pollsrv {
@@ -34,79 +33,27 @@ const char* const kEnvironment =
     "                    (categories qv8t.serial, qv8t.tcp, qv8t.settings; warnings are on)\n"
     "  QT_QPA_PLATFORM   offscreen to run without a display\n";
 
-// Qt's own options, which QApplication takes from the command line itself.
-QList<QCommandLineOption> QtOptions() {
-    QList<QCommandLineOption> options;
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                             "qwindowicon", "qwindowtitle", "display", "style", "stylesheet", "session"}) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    return options;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString program = QStringLiteral("pollsrv");
+    const common::ProgramUsage usage{
+        program, QString::fromUtf8(kUsage), QString::fromUtf8(kEnvironment),
+        QStringLiteral("After a few seconds of work save each tab of the window and the tray menu as PNG files in "
+                       "DIR, then end."),
+        4000,
+        {QCommandLineOption(QStringLiteral("service"),
+                            QStringLiteral("Run without a display, tray or windows (under systemd).")),
+         QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("Service: log every category's details too."))}};
     CommandLine line;
-    if (args.contains(QStringLiteral("--provision"))) {
-        line.action = CommandLine::Action::Provision;
-        return line;
-    }
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and end."));
-    const QCommandLineOption provision(QStringLiteral("provision"),
-                                       QStringLiteral("Write a first configuration instead of running."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("After a few seconds of work save each tab of the window and "
-                                                       "the tray menu as PNG files in DIR, then end."),
-                                        QStringLiteral("DIR"));
-    const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
-                                   QStringLiteral("Milliseconds of work before the pictures (default 4000)."),
-                                   QStringLiteral("MS"));
-    const QCommandLineOption service(QStringLiteral("service"),
-                                     QStringLiteral("Run without a display, tray or windows (under systemd)."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Service: log every category's details too."));
-    parser.addOptions({help, provision, screenshot, delay, service, verbose});
-    parser.addOptions(QtOptions());
-
-    const auto fail = [&](const QString& why) {
-        err << "pollsrv: " << why << "\nTry 'pollsrv --help'." << Qt::endl;
-        line.action = CommandLine::Action::Exit;
-        line.exitCode = 2;
-        return line;
-    };
-    if (!parser.parse(args)) return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        out << kUsage << "\n" << parser.helpText().section(QLatin1Char('\n'), 2) << kEnvironment;
-        out.flush();
-        line.action = CommandLine::Action::Exit;
-        return line;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
-    line.verbose = parser.isSet(verbose);
-    if (parser.isSet(service)) {
-        if (parser.isSet(screenshot)) return fail(QStringLiteral("--screenshot needs the window; not with --service"));
-        line.action = CommandLine::Action::Service;
-        return line;
-    }
-    if (line.verbose) return fail(QStringLiteral("--verbose goes with --service"));
-    line.screenshotDir = parser.value(screenshot);
-    if (parser.isSet(delay)) {
-        bool ok = false;
-        line.screenshotDelayMs = parser.value(delay).toInt(&ok);
-        if (!ok || line.screenshotDelayMs < 0) return fail(QStringLiteral("--screenshot-delay wants milliseconds"));
+    static_cast<common::ProgramCommandLine&>(line) = common::ParseProgramCommandLine(args, usage, out, err);
+    if (line.action != CommandLine::Action::Run) return line;
+    line.service = line.switches.contains(QStringLiteral("service"));
+    line.verbose = line.switches.contains(QStringLiteral("verbose"));
+    if (line.service && !line.screenshotDir.isEmpty()) {
+        common::RefuseCommandLine(line, program, QStringLiteral("--screenshot needs the window; not with --service"), err);
+    } else if (line.verbose && !line.service) {
+        common::RefuseCommandLine(line, program, QStringLiteral("--verbose goes with --service"), err);
     }
     return line;
 }

@@ -2,25 +2,17 @@
 // display.
 #pragma once
 
-#include <QString>
 #include <QStringList>
+
+#include "qv8t/common/commandline.h"
 
 class QTextStream;
 
 namespace qv8t::pollsrv {
 
-struct CommandLine {
-    enum class Action {
-        Run,        // start the server
-        Service,    // run without a display (RunService)
-        Provision,  // write a first configuration (RunProvision)
-        Exit,       // done: help printed, or an error reported
-    };
-    Action action = Action::Run;
-    int exitCode = 0;      // Exit: 0 after --help, 2 for a bad command line
-    QString screenshotDir;  // --screenshot DIR
-    int screenshotDelayMs = 4000;
-    bool verbose = false;   // --verbose (service)
+struct CommandLine : common::ProgramCommandLine {
+    bool service = false;  // --service: no display, tray or windows (RunService)
+    bool verbose = false;  // --verbose: the service logs every category's details
 };
 
 // `args` starts with the program name. Qt's own options (-platform, -style, ...) pass through to

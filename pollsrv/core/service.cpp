@@ -8,6 +8,7 @@
 #include "pollserver.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
+#include "qv8t/common/regional.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
 #include "servicesignals.h"
@@ -77,6 +78,7 @@ void ReportStartFailure(const PollServer::StartFailure& failure, const common::S
 
 int RunService(int& argc, char** argv, const ServiceOptions& options) {
     QCoreApplication app(argc, argv);
+    common::PinRegionalSettings();
     SetLogFormat();
     // What a window would show is logged at info; the frame-by-frame chatter only when asked for.
     // QT_LOGGING_RULES still has the last word.

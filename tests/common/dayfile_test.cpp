@@ -1,6 +1,7 @@
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/daygridmodel.h"
 #include "qv8t/common/text1251.h"
+#include "support/filesizelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,48 @@ TEST(DayFile, LineCutShortIsEndedBeforeTheNextOne) {
     WriteFile(path, "h\t\r\nA\t08:00:00\tpart");
     ASSERT_EQ(AppendDayLine(dir.path(), 2012, 6, 9, 1, {"h"}, {"B", "08:00:01"}), DayAppend::Written);
     EXPECT_EQ(FileBytes(path), QByteArray("h\t\r\nA\t08:00:00\tpart\r\nB\t08:00:01\t\r\n"));
+}
+
+// A disk that fills up mid-line: the line goes in whole or not at all, and the file takes the next
+// line as its own once space returns. An empty file (a creation that failed half-way) gets its
+// header first.
+TEST(DayFile, FullDiskLeavesNoPartialLine) {
+    QTemporaryDir dir;
+    const QStringList line = Strings({"Канал1    ", "08:12:09", "7", "21,6", "---", "21,5", "22", "1234", "12,3", "45,6"});
+    const QByteArray header = DayFileLine(kHeaders);
+    const QByteArray data = DayFileLine(line);
+    struct Case {
+        const char* what;
+        QByteArray before;  // the file as it stands; none: no file
+        bool exists;
+        qint64 room;        // bytes the disk takes beyond the file's present size
+        QByteArray after;   // once space has returned and the line is appended again
+    };
+    const Case cases[] = {
+        {"data line cut", header + data, true, 10, header + data + data},
+        {"new file, header cut", {}, false, 20, header + data},
+        {"new file, data line cut", {}, false, header.size() + 5, header + data},
+        {"empty file", {}, true, 0, header + data},
+    };
+    int channel = 0;
+    for (const Case& c : cases) {
+        ++channel;
+        const QString path = DayFilePath(dir.path(), 2026, 12, 13, channel);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        if (c.exists) WriteFile(path, c.before);
+        if (c.room > 0) {
+            DayAppend full;
+            {
+                qv8t::test::FileSizeLimit limit(static_cast<rlim_t>(c.before.size() + c.room));
+                ASSERT_TRUE(limit.Ok());
+                full = AppendDayLine(dir.path(), 2026, 12, 13, channel, kHeaders, line);
+            }
+            EXPECT_EQ(full, DayAppend::OpenFailed) << c.what;
+            EXPECT_EQ(FileBytes(path), c.before) << c.what;
+        }
+        EXPECT_EQ(AppendDayLine(dir.path(), 2026, 12, 13, channel, kHeaders, line), DayAppend::Written) << c.what;
+        EXPECT_EQ(FileBytes(path), c.after) << c.what;
+    }
 }
 
 TEST(DayFile, Failures) {

@@ -3,6 +3,8 @@
 // started again. Needs Xvfb and xdotool; bounded in time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,42 @@ QString EventsLog(const QString& archive) {
     return f.open(QIODevice::ReadOnly) ? qv8t::common::FromCp1251(f.readAll()) : QString();
 }
 
+// The usage without a display, writing nothing; a mistyped option ends with status 2.
+TEST(MeterviewCommandLine, HelpWithoutADisplayAndBadOptions) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    for (const char* name : {"QV8T_CONFIG_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) env.insert(QString::fromLatin1(name), home.path());
+    const struct {
+        QStringList args;
+        int exitCode;
+        QStringList out;  // parts of standard output
+        const char* err;  // part of standard error ("" = nothing)
+    } cases[] = {
+        {{"--help"}, 0, {"--provision --admin LOGIN", "--screenshot DIR", "QV8T_CONFIG_DIR", "Exit status"}, ""},
+        {{"-h"}, 0, {"QT_LOGGING_RULES"}, ""},
+        {{"--bogus"}, 2, {}, "Unknown option 'bogus'"},
+        {{"stray"}, 2, {}, "unexpected argument 'stray'"},
+        {{"--screenshot-delay", "soon"}, 2, {}, "milliseconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(METERVIEW_PATH), c.args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        for (const QString& part : c.out) EXPECT_TRUE(out.contains(part)) << out.toStdString();
+        if (*c.err) EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+        if (!*c.err) EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+    EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
 TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
@@ -114,7 +152,7 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
     env.insert(QStringLiteral("QV8T_CONFIG_DIR"), clientConfig.path());
     env.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.intake.debug=true"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    // The locale is the suite's (Russian, or a fresh machine's C.UTF-8): the program pins its own.
     client.setProcessEnvironment(env);
     client.start(QStringLiteral(METERVIEW_PATH), {});
     ASSERT_TRUE(client.waitForStarted(5000));
@@ -130,7 +168,7 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
                          .section(QLatin1Char('\n'), 0, 0);
             return !window.isEmpty();
         },
-        20000));
+        40000));  // a loaded machine (several builds on two cores) takes its time to start Qt
     qv8t::test::Pause(1500);  // the login box takes the focus once the window is up
     display.Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     display.Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("chief")});
@@ -153,20 +191,43 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
     const QDate today = QDate::currentDate();
     const QString dayFile = qv8t::common::DayFilePath(archive.path(), today.year(), today.month(), today.day(), 1);
     ASSERT_TRUE(RunUntil([&] { return DayLines(dayFile).size() >= 2; }, 10000)) << dayFile.toStdString();
-    read();
-    const QStringList shown = QString::fromUtf8(out).split(QLatin1Char('\n'));
     const QList<QStringList> archived = DayLines(dayFile);
-    int matched = 0;
     for (const QStringList& cells : archived) {
         ASSERT_EQ(cells.size(), 10);
         EXPECT_EQ(cells[0], QStringLiteral("Сушилка   "));
-        // The short table's line of that measurement: name, time, moisture, density, T2.
-        const QString row = QStringLiteral("channel 1: ") + QStringList{cells[0], cells[1], cells[3], cells[4], cells[6]}.join(QLatin1Char('|'));
-        for (const QString& line : shown) matched += line.contains(row) ? 1 : 0;
     }
-    EXPECT_GE(matched, 2) << archived.size() << " lines archived";
+    // The short table's line of each archived measurement (name, time, moisture, density, T2); a
+    // line is archived before the table's line is told, so that one may still be on its way.
+    int matched = 0;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            read();
+            const QStringList shown = QString::fromUtf8(out).split(QLatin1Char('\n'));
+            matched = 0;
+            for (const QStringList& cells : archived) {
+                const QString row =
+                    QStringLiteral("channel 1: ") + QStringList{cells[0], cells[1], cells[3], cells[4], cells[6]}.join(QLatin1Char('|'));
+                for (const QString& line : shown) matched += line.contains(row) ? 1 : 0;
+            }
+            return matched >= archived.size();
+        },
+        5000))
+        << matched << " of " << archived.size() << " archived lines shown";
     EXPECT_TRUE(caption().endsWith(QStringLiteral("(Установлено соединение с сервером 127.0.0.1)")));
     EXPECT_TRUE(EventsLog(archive.path()).contains(QStringLiteral("Авторизован пользователь chief")));
+    // Dates as "dd.MM.yyyy" and decimals with "," whatever the machine's locale.
+    const QRegularExpression eventLine(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d:\\d\\d:     \\S"));
+    const QStringList events = EventsLog(archive.path()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(events.isEmpty());
+    for (const QString& line : events) EXPECT_TRUE(eventLine.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(events.first().startsWith(today.toString(QStringLiteral("dd.MM.yyyy")))) << events.first().toStdString();
+    const QRegularExpression number(QStringLiteral("^-?\\d+(,\\d+)?$"));
+    for (const QStringList& cells : archived) {
+        for (int c : {5, 6, 8, 9}) EXPECT_TRUE(number.match(cells[c]).hasMatch()) << cells.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(std::any_of(archived.begin(), archived.end(), [](const QStringList& cells) {
+        return std::any_of(cells.begin(), cells.end(), [](const QString& cell) { return cell.contains(QLatin1Char(',')); });
+    }));
 
     // pollsrv goes: the lost connection is logged and the caption searches again.
     server.reset();

@@ -6,6 +6,7 @@
 #include "eventlog.h"
 #include "fakes.h"
 #include "qv8t/common/text1251.h"
+#include "support/filesizelimit.h"
 
 namespace qv8t::meterview::test {
 namespace {
@@ -101,6 +102,20 @@ TEST_F(EventLogTest, ReadLastLinesKeepsTheNewestOnly) {
     EXPECT_EQ(ReadLastLines(dir_.filePath(QStringLiteral("none.log")), 10), QString());
 }
 
+// A damaged log of one line of many MB: the monitor takes only the newest few MB of the file, and
+// the line that began before them is left out.
+TEST_F(EventLogTest, MonitorReadsOnlyTheNewestMegabytes) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile f(folder + QStringLiteral("/Events.log"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("01.01.2024  10:00:00:     first\r\n");
+    f.write(QByteArray(kEventListMaxBytes + (1 << 20), 'x'));
+    f.write("\r\n01.01.2024  10:00:05:     after\r\n");
+    f.close();
+    Log().StartUp();
+    EXPECT_EQ(ListText(), QStringLiteral("01.01.2024  10:00:05:     after\n15.03.2024  09:05:07:     Запуск программы."));
+}
+
 TEST_F(EventLogTest, MonitorKeepsItsNewestLines) {
     Log().Document()->setMaximumBlockCount(3);
     for (int i = 0; i < 5; ++i) Log().AddEvent(QStringLiteral("e%1").arg(i));
@@ -144,6 +159,37 @@ TEST_F(EventLogTest, FailuresKeepTheLineInTheListOnly) {
         }
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/Events.log")));
+}
+
+QStringList g_warnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) g_warnings << text;
+}
+
+// A full disk: no part of the line reaches the file, the list keeps it, the failure is told in
+// one box at a time and on standard error; the next line after space returns is whole.
+TEST_F(EventLogTest, FullDiskKeepsTheLineInTheListAndTellsIt) {
+    Log().StartUp();
+    const QString path = folder + QStringLiteral("/Events.log");
+    const QByteArray before = FileBytes(path);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    {
+        qv8t::test::FileSizeLimit limit(static_cast<rlim_t>(before.size() + 10));
+        ASSERT_TRUE(limit.Ok());
+        for (int i = 0; i < 3; ++i) Log().AddEvent(QStringLiteral("Потеряно соединение с сервером."));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(Log().Document()->blockCount(), 4);
+    EXPECT_EQ(prompt.errorsOnce, QStringList(3, QStringLiteral("Невозможно записать файл журнала ") + path));
+    ASSERT_EQ(g_warnings.size(), 3);
+    EXPECT_TRUE(g_warnings[0].contains(path) && g_warnings[0].endsWith(QStringLiteral(":     Потеряно соединение с сервером.")))
+        << g_warnings[0].toStdString();
+
+    Log().AddEvent(QStringLiteral("Установлено соединение с сервером 127.0.0.1"));
+    EXPECT_EQ(FileBytes(path), before + "15.03.2024  09:05:07:     " +
+                                   common::ToCp1251(QStringLiteral("Установлено соединение с сервером 127.0.0.1")) + "\r\n");
 }
 
 }  // namespace

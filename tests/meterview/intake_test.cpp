@@ -1,5 +1,6 @@
 // The stream intake, the tables and the indicators.
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -171,6 +172,49 @@ TEST_F(IntakeTest, MeasurementIntoTablesIndicatorAndOnward) {
     m.index = 0;
     client->FeedBytes(Frame(m));
     EXPECT_EQ(client->ChannelLabel(), QStringLiteral("Текущие данные по каналу №1: Сушилка 1 "));
+}
+
+// Only a measurement of its form's length, stamped with a real date and time of day, goes on to the
+// channel page, the archive and the chart; the tables show every one.
+TEST_F(IntakeTest, ImpossibleStampsAndShortMessagesFillOnlyTheTables) {
+    struct Case {
+        const char* what;
+        int day, month, year, hour, minute, second;
+        int cut;  // data bytes cut off the end
+        bool archived;
+    };
+    const Case cases[] = {
+        {"a real day", 13, 12, 26, 8, 10, 19, 0, true},
+        {"29 February of a leap year", 29, 2, 24, 23, 59, 59, 0, true},
+        {"day 0", 0, 12, 26, 8, 10, 19, 0, false},
+        {"day 32", 32, 12, 26, 8, 10, 19, 0, false},
+        {"day 255", 255, 12, 26, 8, 10, 19, 0, false},
+        {"31 February", 31, 2, 26, 8, 10, 19, 0, false},
+        {"29 February of a common year", 29, 2, 26, 8, 10, 19, 0, false},
+        {"year 2255", 13, 12, 255, 8, 10, 19, 0, false},
+        {"hour 25", 13, 12, 26, 25, 2, 1, 0, false},
+        {"minute 99, second 255", 13, 12, 26, 3, 99, 255, 0, false},
+        {"one byte short", 13, 12, 26, 8, 10, 19, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Measurement m;
+        m.index = 2;
+        m.day = c.day;
+        m.month = c.month;
+        m.year = c.year;
+        m.hour = c.hour;
+        m.minute = c.minute;
+        m.second = c.second;
+        protocol::Bytes bytes = Relayed(m);
+        bytes.resize(bytes.size() - static_cast<std::size_t>(c.cut));
+        sink.calls.clear();
+        client->SystemSvodGrid()->SetText(2, 3, QString());
+        client->FeedBytes(Frame(bytes));
+        EXPECT_EQ(Detailed(2, 3), QStringLiteral("12,34"));
+        EXPECT_EQ(sink.calls.filter(QRegularExpression(QStringLiteral("^(page|archive|trend) "))).size(), c.archived ? 3 : 0)
+            << sink.calls.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(IntakeTest, DensityChannelAndOtherType) {

@@ -53,6 +53,36 @@ TEST_F(ClientTest, StoredPasswordIsPrivateAndNotInClearText) {
     EXPECT_EQ(client->Users().User(1).Password, QStringLiteral("Секрет123"));
 }
 
+QStringList g_warnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) g_warnings << text;
+}
+
+// A users file opened up to others (a copy, a restore, by hand) is private again after a start,
+// and standard error says so; a private one is left alone without a word.
+TEST_F(ClientTest, UsersFileReadableByOthersIsMadePrivateAtStart) {
+    Provision();
+    const QString path = users->FilePath();
+    constexpr auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const auto mode : {kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther, kPrivate | QFileDevice::WriteOther,
+                            kPrivate}) {
+        ASSERT_TRUE(QFile::setPermissions(path, mode));
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+        const auto failure = StartClient();
+        qInstallMessageHandler(previous);
+        ASSERT_FALSE(failure);
+        EXPECT_EQ(QFile::permissions(path) & 0x7077 /* owner, group and other bits */, kPrivate);
+        if (mode == kPrivate) {
+            EXPECT_TRUE(g_warnings.isEmpty());
+        } else {
+            ASSERT_EQ(g_warnings.size(), 1);
+            EXPECT_TRUE(g_warnings[0].contains(path)) << g_warnings[0].toStdString();
+        }
+        EXPECT_EQ(client->Users().User(0).LogIn, QStringLiteral("admin"));
+    }
+}
+
 TEST_F(ClientTest, LoginSteps) {
     Provision();
     AddUser(4, QStringLiteral("oper"), QStringLiteral("12345"), QStringLiteral("Петров"));

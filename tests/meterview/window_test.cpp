@@ -17,7 +17,14 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+#include <functional>
+
+#include "dayarchive.h"
 #include "fakes.h"
+#include "qv8t/common/dayfile.h"
 #include "qv8t/widgets/qtprompt.h"
 #include "ui/dialogs.h"
 #include "ui/indicatorgroup.h"
@@ -116,6 +123,45 @@ TEST_F(ClientTest, AdministratorSeesTheUsersMenu) {
     EXPECT_TRUE(Visible(window, "N4"));
     EXPECT_TRUE(Visible(window, "N9"));
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" (администратор)")));
+}
+
+// After a file and after an archive day, "Текущие данные" brings the channel page back to today's
+// file of the selected channel.
+TEST_F(ClientTest, CurrentDataButtonReturnsTheChannelPageToToday) {
+    Provision();
+    const auto write = [this](const QDate& day, const QString& time) {
+        const QString path = common::DayFilePath(ArchiveDir(), day.year(), day.month(), day.day(), 1);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(common::DayFileLine(DayArchive::DetailedHeaders()));
+        f.write(common::DayFileLine({QStringLiteral("Печь"), time, "1", "12,5", "---", "21,5", "22,5", "1234", "1", "2"}));
+    };
+    const QDate today = clock.now.date();
+    write(today, QStringLiteral("08:00:00"));
+    write(today.addDays(-1), QStringLiteral("07:00:00"));
+    StartWithMonitor();
+    TMainForm window(*client);
+    const QString todayLabel = QStringLiteral("Текущие данные по каналу №1: ");
+    const auto shown = [this] { return client->ChannelFullGrid()->Text(0, 1); };
+    ASSERT_EQ(shown(), QStringLiteral("08:00:00"));
+
+    const QDate before = today.addDays(-1);
+    const QString yesterday = common::DayFilePath(ArchiveDir(), before.year(), before.month(), before.day(), 1);
+    const std::function<void()> leaveToday[] = {
+        [&] { ASSERT_TRUE(client->Archive().LoadFileToChannelPage(yesterday)); },
+        [&] { ASSERT_TRUE(client->Archive().LoadArchiveDayToChannelPage(before, 0)); },
+    };
+    for (const auto& leave : leaveToday) {
+        leave();
+        client->Archive().SetChannelPageFromFile(true);
+        ASSERT_EQ(shown(), QStringLiteral("07:00:00"));
+        ASSERT_NE(client->ChannelLabel(), todayLabel);
+        window.findChild<QToolButton*>(QStringLiteral("btnChannelCurrent"))->click();
+        EXPECT_EQ(shown(), QStringLiteral("08:00:00"));
+        EXPECT_EQ(client->ChannelLabel(), todayLabel);
+        EXPECT_FALSE(client->Archive().ChannelPageFromFile());
+    }
 }
 
 TEST_F(ClientTest, ClosingTheWindowAndAnsweringNoKeepsItOpen) {

@@ -1,9 +1,6 @@
 // Settings files, the whole-unit transfers and the two settings dialogs' logic on a fake port.
 #include <QFile>
 #include <QSignalSpy>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "constbo.h"
 #include "harness.h"
@@ -13,6 +10,7 @@
 #include "sensorconst.h"
 #include "settingsfile.h"
 #include "settingstransfer.h"
+#include "support/filesizelimit.h"
 #include "ui/tconstboform.h"
 #include "ui/tsensorconstform.h"
 
@@ -120,14 +118,12 @@ TEST_F(SettingsTest, FailingWriteLeavesTheOldFileIntact) {
     StartOnCom1();
     ASSERT_TRUE(file->WriteBlock(50, 0, B{1, 2, 3}));
     // A disk that fills up half-way: files may not grow past 4 KiB (write() then fails).
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{4096, old.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = file->WriteBlock(50, 0, B(p::kImageSize, 7));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        qv8t::test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Ok());
+        written = file->WriteBlock(50, 0, B(p::kImageSize, 7));
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(FileBytes(50), QByteArray("\1\2\3", 3));
     EXPECT_EQ(prompt.errors, QStringList{kCannotCreateFile});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ptyline.h"
+#include "qv8t/common/regional.h"
 #include "simconfig.h"
 #include "simline.h"
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
+    // Fault shares typed on standard input ("lrc:0.5") and the log's seconds keep their "." on a
+    // machine whose locale writes ",".
+    qv8t::common::PinRegionalSettings();
     QElapsedTimer started;
     started.start();
     auto now = [&started] {

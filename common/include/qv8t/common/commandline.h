@@ -16,3 +16,42 @@ std::optional<int> ParseOptions(QCommandLineParser& parser, const QStringList& a
                                 QTextStream& out, QTextStream& err);
 
 }  // namespace qv8t::common
+
+namespace qv8t::common {
+
+// A windowed program's command line, read before any application object exists: `--help` and a
+// mistyped option need no display.
+struct ProgramCommandLine {
+    enum class Action {
+        Run,        // start the program
+        Provision,  // write a first configuration (the program's RunProvision)
+        Exit,       // done: usage printed, or an error reported
+    };
+    Action action = Action::Run;
+    int exitCode = 0;       // Exit: 0 after --help, 2 for a bad command line
+    QString screenshotDir;  // --screenshot DIR
+    int screenshotDelayMs = 0;
+    QStringList switches;   // the program's own switches (ProgramUsage::switches) that were given
+};
+
+// What one program's --help tells beside its options.
+struct ProgramUsage {
+    QString program;             // "pollsrv"
+    QString synopsis;            // usage lines, what the program is, its exit status
+    QString environment;         // the variables it reads
+    QString screenshot;          // what --screenshot saves
+    int screenshotDelayMs = 0;   // default of --screenshot-delay
+    QList<QCommandLineOption> switches;  // options of the program's own without a value
+};
+
+// `args` starts with the program name. `--provision` anywhere hands the command line to
+// provisioning, which has options of its own; Qt's own options (-platform, -style, ...) pass
+// through to the application. Prints the usage or what is wrong (with exit status 2).
+ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const ProgramUsage& usage, QTextStream& out,
+                                           QTextStream& err);
+
+// "<program>: <why>" and where to look, for a command line refused after parsing; `line` then
+// ends the program with status 2.
+void RefuseCommandLine(ProgramCommandLine& line, const QString& program, const QString& why, QTextStream& err);
+
+}  // namespace qv8t::common

@@ -35,13 +35,14 @@ enum class DayAppend {
     NoMonth,       // month outside 1..12: no folder, nothing written
     FolderFailed,  // the day folder could not be created (or the root is empty)
     CreateFailed,  // a new file could not be created
-    OpenFailed,    // an existing file could not be opened or written
+    OpenFailed,    // an existing file could not be opened, or the line could not be written
 };
 
 // Appends one line to the channel's day file, creating the folder with its parents and the file
-// with its header line when missing. The file is opened and closed within the call. A file whose
-// last line was cut short (no CR LF at its end) first gets its line ended, so the new line stays a
-// line of its own.
+// with its header line when missing (an existing empty file gets the header too). The file is
+// opened and closed within the call. A file whose last line was cut short (no CR LF at its end)
+// first gets its line ended, so the new line stays a line of its own. The line is written whole or
+// not at all: a short write (a full disk) cuts the file back to its earlier size (OpenFailed).
 DayAppend AppendDayLine(const QString& root, int year, int month, int day, int channelNumber,
                         const QStringList& headers, const QStringList& cells);
 // The error message for a failed append of the file at `path`; nothing for Written and NoMonth.

@@ -62,6 +62,10 @@ public:
     // A store that holds secrets (passwords): its file is created readable and writable by its
     // owner only, and kept so on every write (Linux; the registry has its own access rules).
     void SetOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+    // At start, for a store that holds secrets: a file that group or others may read (opened up
+    // by hand, a copy, a restore) is set back to its owner only, with a warning on standard
+    // error (qv8t.settings). True when it had to be.
+    bool RestrictToOwner();
 
     QString FilePath() const;  // the INI file (Linux)
     // $QV8T_CONFIG_DIR, else $XDG_CONFIG_HOME/qv8t, else ~/.config/qv8t.

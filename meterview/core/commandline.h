@@ -1,0 +1,19 @@
+// meterview's command line, read before any window exists: `--help` and a mistyped option need no
+// display.
+#pragma once
+
+#include <QStringList>
+
+#include "qv8t/common/commandline.h"
+
+class QTextStream;
+
+namespace qv8t::meterview {
+
+using CommandLine = common::ProgramCommandLine;
+
+// `args` starts with the program name. Qt's own options (-platform, -style, ...) pass through to
+// the application.
+CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStream& err);
+
+}  // namespace qv8t::meterview
