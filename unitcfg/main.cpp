@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     qv8t::common::SystemClock clock;
     qv8t::widgets::QtPrompt prompt(kCaption);
     Configurator core(store, *line, prompt, clock, DefaultDataDir());
-    SettingsFile settingsFile(core.ServiceFolder(), prompt);
+    // Through the engine: a file message while an answer is acted on never waits for the user.
+    SettingsFile settingsFile(core.ServiceFolder(), core.Engine().Prompt());
     SettingsTransfer transfer(core.Engine(), settingsFile, core.TransferProgress(), [&core] { return core.AnswerWait(); });
     ConstBO constBO(core.Engine(), settingsFile);
     SensorConst sensorConst(core.Engine(), settingsFile);

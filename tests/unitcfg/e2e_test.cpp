@@ -4,7 +4,10 @@
 
 #include <QTemporaryDir>
 
+#include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -19,6 +22,7 @@
 #include "schema.h"
 #include "support/eventloop.h"
 #include "support/programs.h"
+#include "qv8t/widgets/qtprompt.h"
 
 namespace qv8t::unitcfg::test {
 namespace {
@@ -118,7 +122,7 @@ TEST_F(EndToEnd, EveryCommandAgainstTheSimulator) {
         if (!k.request.isEmpty()) {
             EXPECT_EQ(line.written, QByteArray(k.request).replace(' ', ""));
         }
-        const auto shown = [&] { return prompt.information + prompt.errors + prompt.errorsOnce; };
+        const auto shown = [&] { return prompt.informationOnce + prompt.errors + prompt.errorsOnce; };
         if (k.messages.isEmpty()) {
             qv8t::test::Pause(300);
         } else {
@@ -161,8 +165,8 @@ TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
     ASSERT_TRUE(cfg->OpenPort(QStringLiteral("COM1")));
     cfg->SetAdrBOOk(QStringLiteral("101"));
     cfg->mmCMD50GetStatusBOClick();
-    EXPECT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 3000));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
+    EXPECT_TRUE(RunUntil([&] { return !prompt.informationOnce.isEmpty(); }, 3000));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
 }
 
 
@@ -181,8 +185,8 @@ TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
 
     // Read all: our file is the simulator's image.
     transfer.mmReadAllSettingsClick();
-    ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    ASSERT_TRUE(RunUntil([&] { return !prompt.informationOnce.isEmpty(); }, 10000));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
     const QString ours = file.FilePath(225);
     ASSERT_EQ(FileContent(ours).size(), 12544);
     EXPECT_EQ(FileContent(ours), FileContent(simImage));
@@ -191,15 +195,15 @@ TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
     ASSERT_TRUE(file.WriteBlock(225, 11392 + 2 * 128 + 5, protocol::Bytes{0x12, 0x34}));
     prompt.Clear();
     transfer.mmWriteAllSettingsClick();
-    ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    ASSERT_TRUE(RunUntil([&] { return !prompt.informationOnce.isEmpty(); }, 10000));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
     EXPECT_TRUE(RunUntil([&] { return FileContent(simImage) == FileContent(ours); }, 3000));
 
     // The signature compares with the file.
     prompt.Clear();
     transfer.mmSignaturesAllSettingsClick();
     ASSERT_TRUE(RunUntil([&] { return prompt.Count() > 0; }, 3000));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
     ASSERT_TRUE(file.WriteBlock(225, 100, protocol::Bytes{0xA5}));
     prompt.Clear();
     transfer.mmSignaturesAllSettingsClick();
@@ -281,6 +285,64 @@ TEST_F(EndToEnd, ActiveModeRowsAndTheirDayFiles) {
     EXPECT_EQ(cfg->Monitor().AdrBO(), QStringLiteral("101"));
     EXPECT_EQ(cfg->Monitor().MsgNum(), QStringLiteral("52"));
     EXPECT_TRUE(prompt.errorsOnce.isEmpty() && prompt.errors.isEmpty());
+}
+
+// The program's real boxes against a unit in active mode: the answer to "#76 Вкл активный режим"
+// opens its box, nobody closes it for a while, and every measurement the unit sends meanwhile
+// (far more than the bytes the configurator keeps unread) is in the day files.
+TEST_F(EndToEnd, EveryMeasurementSentWhileAnAnswersBoxIsOpenIsInTheDayFiles) {
+    constexpr int kHoldMs = 5000;
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--verbose"),
+                                           QStringLiteral("--line"), QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("101,channels=all,interval=0.05")}))
+        << sim.Log().toStdString();
+    widgets::QtPrompt boxes(QStringLiteral("QV8T"));
+    const auto realLine = common::CreateQtSerialLine(common::SerialInputQueue::kReadOnArrivalCapacity);
+    QTemporaryDir boxData;
+    ASSERT_TRUE(boxData.isValid());
+    Configurator c(*store, *realLine, boxes, clock, boxData.path());
+    ASSERT_FALSE(c.FormCreate());
+    ASSERT_TRUE(c.OpenPort(QStringLiteral("COM1")));
+    c.SetAdrBOOk(QStringLiteral("101"));
+
+    // The box is closed kHoldMs after it opened, whether it waits for the user or not.
+    bool closed = false;
+    QTimer watch;
+    QElapsedTimer open;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) box = boxes.OpenOnceBox();
+        if (!box || closed) return;
+        if (!open.isValid()) open.start();
+        if (open.elapsed() < kHoldMs) return;
+        closed = true;
+        box->close();
+    });
+    watch.start(20);
+    c.MMActiveRegOnClick();
+    ASSERT_TRUE(RunUntil([&] { return closed; }, kHoldMs + 5000)) << "no box opened";
+    qv8t::test::Pause(300);
+    sim.Command("active COM1/101 off");
+    qv8t::test::Pause(700);
+
+    // The measurements the simulator sent, by channel (byte 4), from its frame log.
+    std::array<int, 8> sentTo{};
+    for (const QByteArray& logLine : sim.Log().split('\n')) {
+        const qsizetype at = logLine.indexOf("COM1 -> :6534");
+        if (at >= 0) ++sentTo[static_cast<std::size_t>(logLine.mid(at + 8 + 9, 2).toInt(nullptr, 16) & 7)];
+    }
+    const auto sentBy = [&](int channel) { return sentTo[static_cast<std::size_t>(channel)]; };
+    const QString day = boxData.filePath(QStringLiteral("Данные/2026/Март/15/Измерения по каналу %1.mes"));
+    int sent = 0;
+    for (int ch = 0; ch < 8; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(DataLines(day.arg(ch + 1)).size(), sentBy(ch));
+        sent += sentBy(ch);
+    }
+    // More than the configurator keeps unread went by while the box was open (131 characters a frame).
+    EXPECT_GT(sent * 131, static_cast<int>(kReceiveQueueLimit));
+    EXPECT_FALSE(sim.Log().contains("port buffer full")) << "the configurator stopped reading";
 }
 
 TEST_F(EndToEnd, QueryModeRoundTheChannelsThenTheUnitFallsSilent) {

@@ -146,7 +146,7 @@ TEST_F(SettingsTest, ReadAllIsSavedUnderTheAnsweringUnitsAddress) {
     EXPECT_EQ(Requests(line.TakeWritten()).size(), 98u);
     EXPECT_EQ(FileBytes(225), ImageBytes(unitImage));
     EXPECT_FALSE(QFile::exists(file->FilePath(101)));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
     EXPECT_FALSE(cfg->TransferProgress().Visible());
     EXPECT_EQ(busy.count(), 2);
     EXPECT_FALSE(transfer->Busy());
@@ -159,18 +159,18 @@ TEST_F(SettingsTest, BlockNumberAbove97EndsATransfer) {
     B answer{101, 87, 96};
     answer.resize(3 + 128, 0x5A);
     line.Arrive(Frame(answer));
-    EXPECT_TRUE(prompt.information.isEmpty());
+    EXPECT_TRUE(prompt.informationOnce.isEmpty());
     answer[2] = 98;  // past the image: ends the transfer, stored nowhere
     answer[3] = 0x11;
     line.Arrive(Frame(answer));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
     EXPECT_EQ(FileBytes(101).size(), 12544);
     EXPECT_EQ(FileBytes(101).mid(96 * 128), QByteArray(128, 0x5A) + QByteArray(128, '\0'));
 
     prompt.Clear();
     transfer->mmWriteAllSettingsClick();
     line.Arrive(Frame({101, 86, 98}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
     EXPECT_FALSE(cfg->TransferProgress().Visible());
 }
 
@@ -183,14 +183,14 @@ TEST_F(SettingsTest, WriteAllSendsTheFileAndSignatureComparesWithIt) {
     prompt.answerYes = true;
     transfer->mmWriteAllSettingsClick();
     EXPECT_TRUE(cfg->TransferProgress().Caption() == QStringLiteral("Запись всех настроек в ЖТР"));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
     EXPECT_EQ(unitImage, mine);
     EXPECT_EQ(Requests(line.TakeWritten()).size(), 98u);
 
     prompt.Clear();
     transfer->mmSignaturesAllSettingsClick();
     EXPECT_EQ(line.TakeWritten(), Frame({101, 88}));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
     unitImage[0] ^= 1;
     transfer->mmSignaturesAllSettingsClick();
     EXPECT_EQ(prompt.errorsOnce, QStringList{kSignatureDiffers});
@@ -208,7 +208,7 @@ TEST_F(SettingsTest, WriteAllWithAnUnreadableFileSendsNothing) {
     EXPECT_FALSE(transfer->Busy());
     // The whole-settings signature says the same.
     line.Arrive(Frame({101, 88, 1, 2}));
-    EXPECT_EQ(prompt.errors.size(), 2);
+    EXPECT_EQ(prompt.errorsOnce, QStringList{QStringLiteral("Не удается прочитать файл с настройками.")});
 }
 
 TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
@@ -264,7 +264,7 @@ TEST_F(SettingsTest, CommonSettings) {
     zeros.resize(22, 0);
     EXPECT_EQ(Requests(line.TakeWritten()), std::vector<B>{zeros});
     line.Arrive(Frame({101, 65}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Общие настройки записаны в БО")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Общие настройки записаны в БО")});
 
     // 0x05 read back: active mode and calendar; Yes stores it.
     prompt.Clear();
@@ -274,7 +274,7 @@ TEST_F(SettingsTest, CommonSettings) {
     answer.resize(22, 0xEE);
     line.Arrive(Frame(answer));
     EXPECT_EQ(constBO->Boxes(), (p::CommonSettings{true, false, true}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Общие настройки прочитаны из БО")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Общие настройки прочитаны из БО")});
     EXPECT_EQ(FileBytes(101).at(11392), 0x05);
 
     // No after a read: the file's values again.
@@ -290,7 +290,7 @@ TEST_F(SettingsTest, CommonSettings) {
     const std::uint16_t crc = p::Crc16Arc(p::EncodeCommonSettings({false, true, false}));
     prompt.Clear();
     line.Arrive(Frame({101, 67, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 // ---- Sensor constants -----------------------------------------------------------------------
@@ -370,8 +370,8 @@ TEST_F(SettingsTest, SensorConstantsWriteReadAndSignature) {
     B answer{101, 54, 3};
     answer.insert(answer.end(), unitBlock.begin(), unitBlock.end());
     line.Arrive(Frame(answer));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Блок констант канала получен от БО")});
-    EXPECT_EQ(prompt.questions.back(), QStringLiteral("Сохранить константы в файле?"));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Блок констант канала получен от БО")});
+    EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить константы в файле?"));
     EXPECT_EQ(FileBytes(101).mid(11904, 25), QByteArray(reinterpret_cast<const char*>(unitBlock.data()), 25));
     EXPECT_EQ(FileBytes(101).mid(11904 + 25, 103), QByteArray(103, '\xFF'));
     EXPECT_EQ(sensor->Table(1)->Text(1, 1), QStringLiteral("100,5"));
@@ -397,7 +397,7 @@ TEST_F(SettingsTest, SensorConstantsWriteReadAndSignature) {
     const std::uint16_t crc = p::Crc16Arc(*sensor->BlockFromTables());
     prompt.Clear();
     line.Arrive(Frame({101, 55, 2, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 // ---- The two dialogs bound to their logic ---------------------------------------------------

@@ -123,7 +123,7 @@ TEST_F(TablesTest, SynchronisingSendsTheDayBeforeWithThePCsTimeOfDay) {
         EXPECT_EQ(Requests(line.TakeWritten()), std::vector<B>{expected}) << c.now.toString().toStdString();
     }
     line.Arrive(Frame({101, 77}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Синхронизация завершена")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Синхронизация завершена")});
 }
 
 TEST_F(TablesTest, UnitClockIsAskedOnlyWhileTheBoxIsChecked) {
@@ -198,15 +198,15 @@ TEST_F(TablesTest, RelayWriteReadSignatureAndClose) {
     EXPECT_EQ(line.TakeWritten(), Frame({101, 68, 0xB1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}));
     EXPECT_EQ(FileBytes(101).mid(11264, 9), QByteArray("\xB1\x80\x80\x80\x80\x80\x80\x80\xFF", 9));
     line.Arrive(Frame({101, 68}));
-    EXPECT_EQ(prompt.information.back(), QStringLiteral("Настройки выходов РЕЛЕ записаны в БО"));
+    EXPECT_EQ(prompt.informationOnce.back(), QStringLiteral("Настройки выходов РЕЛЕ записаны в БО"));
 
     // Read: Yes stores the unit's block in the answering unit's file; No brings the file back.
     prompt.Clear();
     relays->btnReadRelaySettingsClick();
     EXPECT_EQ(line.TakeWritten(), Frame({101, 69}));
     line.Arrive(Frame({102, 69, 0x45, 0x8F, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО")});
-    EXPECT_EQ(prompt.questions.back(), QStringLiteral("Сохранить настройки в файле?"));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО")});
+    EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить настройки в файле?"));
     EXPECT_EQ(FileBytes(102).mid(11264, 2), QByteArray("\x45\x8F", 2));
     prompt.answerYes = false;
     line.Arrive(Frame({101, 69, 0x22, 0x8F, 0, 0, 0, 0, 0, 0}));
@@ -217,7 +217,7 @@ TEST_F(TablesTest, RelayWriteReadSignatureAndClose) {
     EXPECT_EQ(line.TakeWritten(), Frame({101, 70}));
     prompt.Clear();
     line.Arrive(Frame(Signature(101, 70, {}, p::Crc16Arc(B{0xB1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}))));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 
     // "Закрыть" empties the table; a table with empty cells is refused, not sent.
     relays->btnCancelClick();
@@ -270,7 +270,7 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     }
     EXPECT_EQ(p::ReadU16(requests[0], 4), 1000);  // litres
     EXPECT_EQ(p::ReadU16(requests[10], 4 + 31 * 4), 351 * 7);
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Таблица отправлена в БО")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Таблица отправлена в БО")});
     EXPECT_FALSE(tarTab->TransferVisible());
     EXPECT_TRUE(tarTab->CloseVisible());
     // The file took the table first, in channel 3's place.
@@ -290,8 +290,8 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     Settle();
     EXPECT_EQ(actions, QStringList{QStringLiteral("Чтение")});
     EXPECT_EQ(Requests(line.TakeWritten()).size(), 11u);
-    EXPECT_EQ(prompt.information.back(), QStringLiteral("Тарировочная таблица принята из БО"));
-    EXPECT_EQ(prompt.questions.back(), QStringLiteral("Сохранить таблицу в файле настроек?"));
+    EXPECT_EQ(prompt.informationOnce.back(), QStringLiteral("Тарировочная таблица принята из БО"));
+    EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить таблицу в файле настроек?"));
     EXPECT_TRUE(tarTab->VolMore65535());
     EXPECT_EQ(Cell(0, 1), QStringLiteral("0"));
     EXPECT_EQ(Cell(0, 2), QStringLiteral("60000"));
@@ -320,7 +320,7 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     unitImage[2 * 1408 + 3] = 0x99;
     tarTab->btnSignTarTabClick();
     EXPECT_EQ(Requests(line.TakeWritten()), std::vector<B>{B({101, 61, 3})});
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 TEST_F(TablesTest, SignatureLeavesPointOnesVolumeOut) {
@@ -335,7 +335,7 @@ TEST_F(TablesTest, SignatureLeavesPointOnesVolumeOut) {
     B image(defaults.begin(), defaults.end());
     image[2] = image[3] = 0;
     line.Arrive(Frame(Signature(101, 61, {1}, p::Crc16Arc(image))));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 TEST_F(TablesTest, CellsThatAreNoWholeNumberOf16BitsAreRefusedAndNothingIsSavedOrSent) {
@@ -401,10 +401,10 @@ TEST_F(TablesTest, SilentUnitEndsATableTransferAfterTheAnswerWait) {
         EXPECT_TRUE(tarTab->CloseVisible());
         EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает. %1 таблицы прервано: передано блоков 4 из 11.")
                                                  .arg(writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"))});
-        EXPECT_TRUE(prompt.questions.isEmpty());
+        EXPECT_TRUE(prompt.questionsOnce.isEmpty());
         // A late answer changes nothing.
         line.Arrive(Frame({101, 59, 1, 5}));
-        EXPECT_EQ(prompt.information.size(), 0);
+        EXPECT_EQ(prompt.informationOnce.size(), 0);
     }
 }
 

@@ -110,13 +110,16 @@ void RelaySettings::RelaySettingsRead(p::ByteView message) {
     if (!block) return;
     TableFromBlock(*block);
     common::Prompt& prompt = engine_.Prompt();
-    prompt.Information(QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО"));
-    // The file of the unit that answered.
-    if (prompt.Question(QStringLiteral("Сохранить настройки в файле?"))) {
-        Save(message[0], *block);
-    } else {
-        Load(message[0]);
-    }
+    prompt.InformationOnce(QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО"));
+    // The file of the unit that answered; the answer comes when the user gives it.
+    const int address = message[0];
+    prompt.QuestionOnce(QStringLiteral("Сохранить настройки в файле?"), [this, address, block = *block](bool yes) {
+        if (yes) {
+            Save(address, block);
+        } else {
+            Load(address);
+        }
+    });
 }
 
 void RelaySettings::btnReadSignaturesRelaySettingsClick() {

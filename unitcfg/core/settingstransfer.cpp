@@ -70,7 +70,7 @@ void SettingsTransfer::ImageBlockRead(p::ByteView message) {
         Stop();
         // The file is named after the unit that answered, whatever panel 4 says.
         if (file_.WriteBlock(message[0], 0, image_)) {
-            engine_.Prompt().Information(QStringLiteral("Настройки считаны и сохранены в файл."));
+            engine_.Prompt().InformationOnce(QStringLiteral("Настройки считаны и сохранены в файл."));
         }
         return;
     }
@@ -104,7 +104,7 @@ void SettingsTransfer::ImageBlockWritten(p::ByteView message) {
     progress_.SetPosition(std::min<int>(*n, p::kLastImageBlock));
     if (*n >= p::kLastImageBlock) {
         Stop();
-        engine_.Prompt().Information(QStringLiteral("Все настройки записаны в ЖТР."));
+        engine_.Prompt().InformationOnce(QStringLiteral("Все настройки записаны в ЖТР."));
         return;
     }
     const auto next = static_cast<std::uint8_t>(*n + 1);
@@ -127,7 +127,7 @@ void SettingsTransfer::ImageSignature(p::ByteView message) {
     SetBusy(false);
     p::Bytes bytes;
     if (!file_.ReadBlock(message[0], 0, p::kImageSize, bytes, false)) {
-        engine_.Prompt().Error(kCannotReadFile);
+        engine_.Prompt().ErrorOnce(kCannotReadFile);
         return;
     }
     engine_.ExpectSignature(p::kCodeImageSignature, p::Crc16Arc(bytes));

@@ -187,7 +187,7 @@ void TarTab::BlockWritten(p::ByteView) {
     ++position_;
     if (blocksDone_ >= kBlocks) {
         SetMode(Mode::None);
-        engine_.Prompt().Information(QStringLiteral("Таблица отправлена в БО"));
+        engine_.Prompt().InformationOnce(QStringLiteral("Таблица отправлена в БО"));
         return;
     }
     emit changed();
@@ -237,19 +237,22 @@ void TarTab::BlockRead(p::ByteView message) {
     }
     SetMode(Mode::None);
     common::Prompt& prompt = engine_.Prompt();
-    prompt.Information(QStringLiteral("Тарировочная таблица принята из БО"));
+    prompt.InformationOnce(QStringLiteral("Тарировочная таблица принята из БО"));
     // The file of the unit that answered, the channel it named.
     const int address = message[0];
     const int channelNumber = answer->channelNumber;
     if (!ValidChannel(channelNumber)) {
-        prompt.Error(QStringLiteral("ЖТР прислал таблицу канала %1: в файле настроек такого канала нет.").arg(channelNumber));
+        prompt.ErrorOnce(QStringLiteral("ЖТР прислал таблицу канала %1: в файле настроек такого канала нет.").arg(channelNumber));
         return;
     }
-    if (prompt.Question(QStringLiteral("Сохранить таблицу в файле настроек?"))) {
-        if (const auto table = TableFromCells()) Save(address, channelNumber, *table);
-    } else {
-        Load(address, channelNumber);
-    }
+    // The answer comes when the user gives it; the line is read meanwhile.
+    prompt.QuestionOnce(QStringLiteral("Сохранить таблицу в файле настроек?"), [this, address, channelNumber](bool yes) {
+        if (!yes) {
+            Load(address, channelNumber);
+        } else if (const auto table = TableFromCells()) {
+            Save(address, channelNumber, *table);
+        }
+    });
 }
 
 // ---- Unit silent ----------------------------------------------------------------------------
