@@ -1,7 +1,11 @@
 // The calibration tables, relay outputs and unit clock dialogs' logic on a fake port.
 #include <QFile>
 #include <QSignalSpy>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
 
 #include "harness.h"
 #include "qv8t/protocol/commands.h"
@@ -499,18 +503,48 @@ TEST_F(TablesTest, TextFilesRead) {
     EXPECT_EQ(Cell(351, 1), QStringLiteral("3510"));
 }
 
-TEST_F(TablesTest, TextFileRoundTrip) {
+// The process under Russian regional settings or the C locale: Qt's default locale and the C
+// library's numbers (strtod follows the latter). The Russian numbers come from the system's
+// ru_RU.UTF-8, or from one compiled for the test when the system has none.
+bool UseRegionalSettings(bool russian) {
+    if (!russian) {
+        QLocale::setDefault(QLocale::c());
+        return std::setlocale(LC_NUMERIC, "C") != nullptr;
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) return true;
+    static QTemporaryDir compiled;
+    static const bool made = QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"),
+                                                                             QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                                             compiled.filePath(QStringLiteral("ru_RU.UTF-8"))}) >= 0;
+    if (!made) return false;
+    qputenv("LOCPATH", compiled.path().toLocal8Bit());
+    return std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
+}
+
+TEST_F(TablesTest, TextFileRoundTripsUnderEitherRegionalSettings) {
     StartOnCom1(QStringLiteral("101"));
-    tarTab->Open();  // the default table, tens of litres, levels rising to point 341
+    tarTab->Open();  // the default table, tens of litres (202.41 m3 at the top), levels rising to point 341
     const auto before = tarTab->TableFromCells();
     ASSERT_TRUE(before);
-    const QString path = texts.filePath(QStringLiteral("round.txt"));
-    tarTab->bntSaveTarTabToTXTClick(path);
-    for (int r = 0; r < 352; ++r) SetCell(r, 2, QStringLiteral("0"));
-    tarTab->btnReatTarTabFromTXTClick(path);
-    const auto after = tarTab->TableFromCells();
-    ASSERT_TRUE(after);
-    EXPECT_EQ(p::EncodeCalibrationTable(*after), p::EncodeCalibrationTable(*before));
+    QByteArray written[2];
+    for (bool russian : {false, true}) {
+        SCOPED_TRACE(russian ? "ru_RU" : "C");
+        ASSERT_TRUE(UseRegionalSettings(russian));
+        ASSERT_EQ(std::strtod("20.241", nullptr), russian ? 20.0 : 20.241);  // what the C library reads now
+        const QString path = texts.filePath(QStringLiteral("round%1.txt").arg(int(russian)));
+        tarTab->bntSaveTarTabToTXTClick(path);
+        for (int r = 0; r < 352; ++r) SetCell(r, 2, QStringLiteral("0"));
+        tarTab->btnReatTarTabFromTXTClick(path);
+        const auto after = tarTab->TableFromCells();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(p::EncodeCalibrationTable(*after), p::EncodeCalibrationTable(*before));
+        written[russian] = FileContent(path);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_TRUE(written[0].startsWith("3400\t202.41\r\n0\t0\r\n10\t0.05\r\n"));
 }
 
 // ---- The dialogs over their logic --------------------------------------------------------------

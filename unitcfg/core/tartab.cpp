@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,13 +39,15 @@ std::optional<std::pair<long long, double>> ParsePointLine(const QString& line) 
     errno = 0;
     const long long level = std::strtoll(s, &end, 10);
     if (end == s || errno == ERANGE) return std::nullopt;
-    s = end;
-    // strtod takes the C locale's '.', whatever the system's separator.
-    const char* volumeStart = s;
-    while (*volumeStart == ' ' || *volumeStart == '\t') ++volumeStart;
-    if (*volumeStart == '\0') return std::nullopt;
-    const double volume = std::strtod(volumeStart, &end);
-    if (end == volumeStart || !std::isfinite(volume)) return std::nullopt;
+    // The file's decimal point is '.', whatever the process locale (strtod would follow the C
+    // library's: under Russian settings "20.241" would read as 20).
+    const char* volumeStart = end;
+    while (std::isspace(static_cast<unsigned char>(*volumeStart))) ++volumeStart;
+    if (*volumeStart == '+') ++volumeStart;  // from_chars takes a '-' only
+    const char* const textEnd = bytes.constData() + bytes.size();
+    double volume = 0;
+    const auto [volumeEnd, error] = std::from_chars(volumeStart, textEnd, volume);
+    if (error != std::errc() || volumeEnd == volumeStart || !std::isfinite(volume)) return std::nullopt;
     return std::make_pair(level, volume);
 }
 
