@@ -152,25 +152,43 @@ TEST_F(SettingsTest, ReadAllIsSavedUnderTheAnsweringUnitsAddress) {
     EXPECT_FALSE(transfer->Busy());
 }
 
-TEST_F(SettingsTest, BlockNumberAbove97EndsATransfer) {
+TEST_F(SettingsTest, OnlyTheAnswerForTheBlockAskedForMovesATransferOn) {
     StartOnCom1(QStringLiteral("101"));
+    WriteFile(101, QByteArray(12544, '\x77'));  // a previous unit's bytes
     prompt.answerYes = true;
+    const auto block = [](std::uint8_t n, char fill) {
+        B a{101, 87, n};
+        a.resize(3 + 128, static_cast<std::uint8_t>(fill));
+        return Frame(a);
+    };
     transfer->mmReadAllSettingsClick();
-    B answer{101, 87, 96};
-    answer.resize(3 + 128, 0x5A);
-    line.Arrive(Frame(answer));
-    EXPECT_TRUE(prompt.informationOnce.isEmpty());
-    answer[2] = 98;  // past the image: ends the transfer, stored nowhere
-    answer[3] = 0x11;
-    line.Arrive(Frame(answer));
+    line.TakeWritten();
+    // Answers naming other blocks than 0 (the last one, one past the image, a later one) change nothing.
+    for (std::uint8_t n : {97, 98, 200, 5}) line.Arrive(block(n, 0x11));
+    EXPECT_TRUE(line.TakeWritten().isEmpty());
+    EXPECT_EQ(cfg->TransferProgress().Position(), 0);
+    EXPECT_EQ(transfer->Running(), SettingsTransfer::Mode::Read);
+    for (std::uint8_t n = 0; n < 97; ++n) line.Arrive(block(n, static_cast<char>(n)));
+    EXPECT_EQ(FileBytes(101), QByteArray(12544, '\x77'));  // nothing saved before the last block
+    // The answer to the last request may name 98: it ends the read, its bytes the last block's.
+    line.Arrive(block(98, 0x5A));
     EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
-    EXPECT_EQ(FileBytes(101).size(), 12544);
-    EXPECT_EQ(FileBytes(101).mid(96 * 128), QByteArray(128, 0x5A) + QByteArray(128, '\0'));
+    const QByteArray saved = FileBytes(101);
+    ASSERT_EQ(saved.size(), 12544);
+    EXPECT_EQ(saved.mid(5 * 128, 128), QByteArray(128, 5));
+    EXPECT_EQ(saved.mid(96 * 128), QByteArray(128, 96) + QByteArray(128, 0x5A));
 
     prompt.Clear();
+    line.TakeWritten();
     transfer->mmWriteAllSettingsClick();
+    for (std::uint8_t n : {97, 98, 5}) line.Arrive(Frame({101, 86, n}));
+    EXPECT_EQ(Requests(line.TakeWritten()).size(), 1u);  // block 0 only
+    EXPECT_TRUE(prompt.informationOnce.isEmpty());
+    for (std::uint8_t n = 0; n < 97; ++n) line.Arrive(Frame({101, 86, n}));
+    EXPECT_TRUE(prompt.informationOnce.isEmpty());
     line.Arrive(Frame({101, 86, 98}));
     EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_EQ(Requests(line.TakeWritten()).size(), 97u);
     EXPECT_FALSE(cfg->TransferProgress().Visible());
 }
 

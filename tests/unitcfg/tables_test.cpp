@@ -327,6 +327,33 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
+TEST_F(TablesTest, ReadTakesOnlyTheBlockAskedFor) {
+    StartOnCom1(QStringLiteral("101"));
+    tarTab->Open();
+    const QString lastBefore = Cell(351, 2);
+    const auto block = [](std::uint8_t k) {
+        B a{101, 60, 1, k};
+        for (int i = 0; i < 32; ++i) a.insert(a.end(), {0, static_cast<std::uint8_t>(k), 0, static_cast<std::uint8_t>(i)});
+        return Frame(a);
+    };
+    prompt.holdQuestions = true;
+    tarTab->btnReadTarTabClick();
+    line.TakeWritten();
+    // Block 11 (or 200) answering the request for block 1: no rows filled, nothing asked next.
+    for (std::uint8_t k : {11, 200, 2}) line.Arrive(block(k));
+    EXPECT_TRUE(line.TakeWritten().isEmpty());
+    EXPECT_EQ(tarTab->TransferPosition(), 0);
+    EXPECT_EQ(Cell(351, 2), lastBefore);
+    for (std::uint8_t k = 1; k <= 11; ++k) {
+        line.Arrive(block(k));
+        if (k < 11) line.Arrive(block(k));  // the same block again is no longer the one asked for
+    }
+    EXPECT_EQ(Requests(line.TakeWritten()).size(), 10u);
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Тарировочная таблица принята из БО")});
+    EXPECT_EQ(Cell(32, 1), QStringLiteral("2"));  // block 2's first point in row 33
+    EXPECT_EQ(Cell(351, 2), QStringLiteral("31"));
+}
+
 TEST_F(TablesTest, SignatureLeavesPointOnesVolumeOut) {
     StartOnCom1(QStringLiteral("101"));
     tarTab->Open();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "commandengine.h"
+#include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/protocol/commands.h"
@@ -218,6 +219,13 @@ void TarTab::BlockRead(p::ByteView message) {
     if (mode_ != Mode::Read || nextBlock_ > kBlocks) return;
     const auto answer = p::ParseCalibrationBlockAnswer(message);
     if (!answer) return;
+    // Only the block asked for fills the next rows: another (a late answer, another unit's) would
+    // put its points in the wrong rows and end the read early.
+    if (answer->blockNumber != nextBlock_) {
+        qCInfo(common::lcSerial) << "calibration table read: answer for block" << answer->blockNumber << "ignored, block"
+                                 << nextBlock_ << "was asked for";
+        return;
+    }
     silentSeconds_ = 0;
     ++position_;
     for (const p::CalibrationPoint& point : answer->points) {
