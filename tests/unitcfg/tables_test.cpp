@@ -211,7 +211,9 @@ TEST_F(TablesTest, RelayWriteReadSignatureAndClose) {
     line.Arrive(Frame({102, 69, 0x45, 0x8F, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО")});
     EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить настройки в файле?"));
-    EXPECT_EQ(FileBytes(102).mid(11264, 2), QByteArray("\x45\x8F", 2));
+    // The block of the table shown is saved, as a write would send it, not the answer's bytes.
+    EXPECT_EQ(relays->Grid()->Text(0, RelaySettings::kColAssignment), QStringLiteral("Минимум по любому каналу"));
+    EXPECT_EQ(FileBytes(102).mid(11264, 9), QByteArray("\x40\x80\0\0\0\0\0\0\xFF", 9));
     prompt.answerYes = false;
     line.Arrive(Frame({101, 69, 0x22, 0x8F, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(relays->Grid()->Text(0, RelaySettings::kColAssignment), QStringLiteral("Канал 1 \"Минимум\""));
