@@ -19,7 +19,11 @@
 #include "ui/tsetdatetimeform.h"
 #include "ui/ttartabform.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -628,6 +632,43 @@ TEST_F(TablesTest, DialogsBindTheirLogic) {
     EXPECT_EQ(clockForm.findChild<QLineEdit*>(QStringLiteral("TimeBO"))->text(), QStringLiteral("03.04.2012  09:07:05"));
     clockForm.findChild<QPushButton*>(QStringLiteral("CloseBtn"))->click();
     EXPECT_FALSE(dateTime->CheckTimeBO());
+}
+
+TEST_F(TablesTest, TextFileDialogsListTheTextFiles) {
+    StartOnCom1(QStringLiteral("101"));
+    TTarTabForm tables(*tarTab);
+    tables.Open();
+    for (const char* name : {"table.txt", "other.dat"}) {
+        QFile f(texts.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // The dialogs open in the working folder.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(texts.path());
+    for (const char* button : {"btnReatTarTabFromTXT", "bntSaveTarTabToTXT"}) {
+        SCOPED_TRACE(button);
+        QStringList filters, listed;
+        int ticks = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            // The folder is read in the background: wait for its files, or give up after a while.
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            listed.clear();
+            for (int r = 0; view && r < view->model()->rowCount(view->rootIndex()); ++r) {
+                listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+            }
+            if (listed.isEmpty() && ++ticks < 100) return;
+            filters = dialog->nameFilters();
+            dialog->reject();
+        });
+        poll.start(10);
+        tables.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        EXPECT_EQ(filters, QStringList{QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)")});
+        EXPECT_EQ(listed, QStringList{QStringLiteral("table.txt")});
+    }
+    QDir::setCurrent(cwd);
 }
 
 }  // namespace
