@@ -528,12 +528,35 @@ TEST_F(TablesTest, TextFilesRead) {
         EXPECT_TRUE(line.TakeWritten().isEmpty());  // nothing goes to the unit
     }
 
-    // A line that is no point leaves the table as it was.
-    prompt.Clear();
-    tarTab->btnReatTarTabFromTXTClick(WriteText({QStringLiteral("10\t1"), QStringLiteral("0\t0"), QStringLiteral("x"), QStringLiteral("-")}));
-    ASSERT_EQ(prompt.errors.size(), 1);
-    EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("Строка 3 файла ")));
-    EXPECT_EQ(Cell(351, 1), QStringLiteral("3510"));
+    // A file that is no table leaves the table as it was: a line that is no point, a value that no
+    // cell holds (0..65535), a file larger than any table. A bad line is quoted up to 60 characters.
+    const QString longLine = QStringLiteral("x").repeated(10000);
+    const struct Refused {
+        const char* name;
+        QStringList lines;
+        QString start;
+    } refused[] = {
+        {"NoPoint", {"10\t1", "0\t0", "x", "-"}, QStringLiteral("Строка 3 файла ")},
+        {"LongLine", {"10\t1", longLine, "-"}, QStringLiteral("Строка 2 файла ")},
+        {"HugeVolume", {"10\t1", "0\t0", "10\t1e300", "-"}, QStringLiteral("Строка 3 файла ")},
+        {"VolumeAboveACell", {"10\t1", "10\t65.536", "-"}, QStringLiteral("Строка 2 файла ")},
+        {"NegativeVolume", {"10\t1", "10\t-1", "-"}, QStringLiteral("Строка 2 файла ")},
+        {"HugeNegativeLevel", {"10\t1", "-9223372036854775808\t1", "-"}, QStringLiteral("Строка 2 файла ")},
+        {"LevelAboveACell", {"65536\t1", "0\t0", "-"}, QStringLiteral("Строка 1 файла ")},
+        {"OneHugeLine", {QStringLiteral("1").repeated(300 * 1024)}, QStringLiteral("Файл ")},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        prompt.Clear();
+        tarTab->btnReatTarTabFromTXTClick(WriteText(c.lines));
+        ASSERT_EQ(prompt.errors.size(), 1);
+        EXPECT_TRUE(prompt.errors[0].startsWith(c.start)) << prompt.errors[0].toStdString();
+        EXPECT_LT(prompt.errors[0].size(), 300);
+        EXPECT_TRUE(prompt.information.isEmpty());
+        EXPECT_EQ(Cell(351, 1), QStringLiteral("3510"));
+        EXPECT_EQ(Cell(351, 2), QStringLiteral("52650"));
+    }
+    EXPECT_TRUE(prompt.errors[0].endsWith(QStringLiteral(" КБ и не может быть градуировочной таблицей. Таблица не загружена.")));
 }
 
 // The process under Russian regional settings or the C locale: Qt's default locale and the C
