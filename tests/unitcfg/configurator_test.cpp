@@ -381,7 +381,7 @@ TEST_F(ConfiguratorTest, QueryModeWaitsTheAnswerWaitAndAnAcceptedAnswerMovesOn) 
 
 // ---- Unit address ---------------------------------------------------------------------------
 
-TEST_F(ConfiguratorTest, AddressIsLearntFromFramesAboveNinetyNine) {
+TEST_F(ConfiguratorTest, AddressIsLearntFromAcceptedFramesAboveNinetyNine) {
     StartOnCom1(QStringLiteral("101"));
     QSignalSpy field(cfg.get(), &Configurator::adrBOTextChanged);
     struct Case {
@@ -395,8 +395,9 @@ TEST_F(ConfiguratorTest, AddressIsLearntFromFramesAboveNinetyNine) {
     const Case cases[] = {
         {"Address16Ignored", true, Frame({16, 76}), QStringLiteral("101")},
         {"AddressE1Taken", true, Frame({0xE1, 200}), QStringLiteral("225")},
-        {"EvenWhenTheLrcFails", true, bad150, QStringLiteral("150")},
-        {"EvenBeforeTheFrameEnds", true, ":C8", QStringLiteral("200")},
+        {"NotWhenTheLrcFails", true, bad150, QStringLiteral("225")},
+        {"NotBeforeTheFrameEnds", true, ":C8", QStringLiteral("225")},
+        {"OnceItEnds", true, Frame({200, 76}), QStringLiteral("200")},
         {"NotWhenSwitchedOff", false, Frame({0xD2, 200}), QStringLiteral("200")},
     };
     for (const Case& c : cases) {
@@ -406,7 +407,15 @@ TEST_F(ConfiguratorTest, AddressIsLearntFromFramesAboveNinetyNine) {
         EXPECT_EQ(Stored(kAdrBO), c.expected) << c.name;
         EXPECT_EQ(cfg->AdrBOText(), c.expected) << c.name;
     }
-    EXPECT_EQ(field.count(), 3);
+    EXPECT_EQ(field.count(), 2);
+
+    // The same unit again and again (active mode): the settings file is not written again.
+    cfg->MMAutoDefineAdrBOClick();
+    ASSERT_TRUE(QFile::remove(store->FilePath()));
+    for (int i = 0; i < 70; ++i) line.Arrive(Frame({200, 76}));
+    EXPECT_FALSE(QFile::exists(store->FilePath()));
+    line.Arrive(Frame({201, 76}));
+    EXPECT_EQ(Stored(kAdrBO), QStringLiteral("201"));
 }
 
 TEST_F(ConfiguratorTest, AddressForThePcIsStoredAsTyped) {

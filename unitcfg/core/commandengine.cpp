@@ -10,10 +10,6 @@ namespace qv8t::unitcfg {
 
 namespace p = protocol;
 
-namespace {
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-}  // namespace
-
 void AnswerPrompt::Information(const QString& text) {
     if (InAnswer()) {
         prompt_.InformationOnce(text);
@@ -118,7 +114,6 @@ void CommandEngine::Receive(const QByteArray& bytes) {
     if (queue_.size() > kReceiveQueueLimit) {
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - kReceiveQueueLimit));
         assembler_.Reset();  // what is left of the cut frame cannot be completed
-        addressChars_.clear();
     }
     Assemble();
 }
@@ -138,14 +133,6 @@ void CommandEngine::Assemble() {
 
 void CommandEngine::TakeChar(char c) {
     if (c == '\0') return;
-    if (c == ':') {
-        addressChars_.clear();
-    } else if (assembler_.InFrame() && addressChars_.size() < 2) {
-        addressChars_ += c;
-        if (addressChars_.size() == 2 && addressSeen_ && IsHexDigit(addressChars_[0]) && IsHexDigit(addressChars_[1])) {
-            addressSeen_(static_cast<std::uint8_t>((p::DecodeNibble(addressChars_[0]) << 4) | p::DecodeNibble(addressChars_[1])));
-        }
-    }
     if (auto text = assembler_.PushChar(c)) HandleFrame(*text);
 }
 
@@ -161,6 +148,8 @@ void CommandEngine::HandleFrame(const std::string& text) {
     }
     if (frame.n < 2) return;
     const p::ByteView message(frame.bytes.data(), frame.n);
+    // Learnt only from a frame that passed its checks: a damaged one may name any address.
+    if (addressSeen_) addressSeen_(message[0]);
     if (const Action& action = actions_[message[1]]) {
         const AnswerPrompt::AnswerScope scope(prompt_);
         action(message);

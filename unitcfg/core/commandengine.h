@@ -104,8 +104,7 @@ public:
     // ---- Answers ----
     // The action run for every intact frame of this code (an empty action: nothing happens).
     void SetAction(std::uint8_t code, Action action);
-    // Called with the address byte of every frame as soon as its first two characters after
-    // ':' are in (before the frame is complete or checked).
+    // Called with the address byte of every intact frame, before its action.
     void SetAddressSeen(std::function<void(std::uint8_t)> onAddress) { addressSeen_ = std::move(onAddress); }
     // Link monitor hooks: each byte read, each complete frame (':' + text + CR LF).
     void SetMonitor(std::function<void(char)> onByte, std::function<void(const QByteArray&)> onFrame);
@@ -139,7 +138,6 @@ private:
     std::deque<char> queue_;
     bool receiving_ = false;
     bool assembling_ = false;
-    std::string addressChars_;  // the first two characters after ':'
     std::array<Action, 256> actions_{};
     std::array<std::uint16_t, 256> signatures_{};
     std::function<void(std::uint8_t)> addressSeen_;

@@ -156,7 +156,11 @@ void Configurator::SetAddress(const QString& text) {
 void Configurator::SetAdrBOOk(const QString& text) { SetAddress(text); }
 
 void Configurator::AddressSeen(std::uint8_t address) {
-    if (autoDefine_ && address > p::kHighestNonUnitAddress) SetAddress(QString::number(address));
+    if (!autoDefine_ || address <= p::kHighestNonUnitAddress) return;
+    // A unit in active mode sends many frames a second: the settings file is written only when
+    // the address changes.
+    const QString text = QString::number(address);
+    if (text != status_.Text(kPanelAddress)) SetAddress(text);
 }
 
 void Configurator::MMAutoDefineAdrBOClick() { autoDefine_ = !autoDefine_; }
