@@ -254,8 +254,9 @@ TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
         EXPECT_FALSE(transfer->Busy());
         EXPECT_FALSE(cfg->TransferProgress().Visible());
         ASSERT_EQ(prompt.errors.size(), 1);
-        EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("ЖТР не отвечает.")));
-        EXPECT_TRUE(prompt.errors[0].contains(QStringLiteral("передано блоков 41 из 98")));
+        EXPECT_EQ(prompt.errors[0], QStringLiteral("ЖТР не отвечает. %1: передано блоков 41 из 98.")
+                                        .arg(reading ? QStringLiteral("Чтение настроек прервано")
+                                                     : QStringLiteral("Запись настроек прервана")));
         EXPECT_EQ(FileBytes(101), before);  // a partly read image is not saved
     }
     // The busy cursor of the whole-settings signature does not stay either.

@@ -436,8 +436,9 @@ TEST_F(TablesTest, SilentUnitEndsATableTransferAfterTheAnswerWait) {
         tarTab->TimerTarTabWatchTimer();
         EXPECT_FALSE(tarTab->TransferVisible());
         EXPECT_TRUE(tarTab->CloseVisible());
-        EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает. %1 таблицы прервано: передано блоков 4 из 11.")
-                                                 .arg(writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"))});
+        EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает. %1: передано блоков 4 из 11.")
+                                                 .arg(writing ? QStringLiteral("Запись таблицы прервана")
+                                                              : QStringLiteral("Чтение таблицы прервано"))});
         EXPECT_TRUE(prompt.questionsOnce.isEmpty());
         // A late answer changes nothing.
         line.Arrive(Frame({101, 59, 1, 5}));

@@ -155,8 +155,8 @@ void SettingsTransfer::TimerTransferWatchTimer() {
         engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает."));
         return;
     }
-    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1 прервано: передано блоков %2 из %3.")
-                               .arg(mode == Mode::Read ? QStringLiteral("Чтение настроек") : QStringLiteral("Запись настроек"))
+    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1: передано блоков %2 из %3.")
+                               .arg(mode == Mode::Read ? QStringLiteral("Чтение настроек прервано") : QStringLiteral("Запись настроек прервана"))
                                .arg(blocksDone_)
                                .arg(p::kImageBlockCount));
 }

@@ -290,8 +290,8 @@ void TarTab::TimerTarTabWatchTimer() {
     const bool writing = mode_ == Mode::Write;
     const int done = writing ? blocksDone_ : nextBlock_ - 1;
     SetMode(Mode::None);
-    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1 таблицы прервано: передано блоков %2 из %3.")
-                               .arg(writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"))
+    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1: передано блоков %2 из %3.")
+                               .arg(writing ? QStringLiteral("Запись таблицы прервана") : QStringLiteral("Чтение таблицы прервано"))
                                .arg(done)
                                .arg(kBlocks));
 }
