@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include "qv8t/common/commandline.h"
+
 namespace qv8t::pollsrv {
 
 namespace {
@@ -30,23 +32,6 @@ const char* const kEnvironment =
     "                    (categories qv8t.serial, qv8t.tcp, qv8t.settings; warnings are on)\n"
     "  QT_QPA_PLATFORM   offscreen to run without a display\n";
 
-// Qt's own options, which QApplication takes from the command line itself.
-QList<QCommandLineOption> QtOptions() {
-    QList<QCommandLineOption> options;
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                             "qwindowicon", "qwindowtitle", "display", "style", "stylesheet", "session"}) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        options << option;
-    }
-    return options;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -56,7 +41,6 @@ CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStr
         return line;
     }
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption provision(QStringLiteral("provision"),
@@ -69,29 +53,21 @@ CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStr
                                    QStringLiteral("Milliseconds of work before the pictures (default 4000)."),
                                    QStringLiteral("MS"));
     parser.addOptions({help, provision, screenshot, delay});
-    parser.addOptions(QtOptions());
 
-    const auto fail = [&](const QString& why) {
-        err << "pollsrv: " << why << "\nTry 'pollsrv --help'." << Qt::endl;
+    const auto exit = [&](int code) {
         line.action = CommandLine::Action::Exit;
-        line.exitCode = 2;
+        line.exitCode = code;
         return line;
     };
-    if (!parser.parse(args)) return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        out << kUsage << "\n" << parser.helpText().section(QLatin1Char('\n'), 2) << kEnvironment;
-        out.flush();
-        line.action = CommandLine::Action::Exit;
-        return line;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
+    const common::ProgramHelp about{QStringLiteral("pollsrv"), QString::fromUtf8(kUsage), QString::fromUtf8(kEnvironment)};
+    if (const auto status = common::ParseProgramOptions(parser, args, help, about, out, err)) return exit(*status);
     line.screenshotDir = parser.value(screenshot);
     if (parser.isSet(delay)) {
         bool ok = false;
         line.screenshotDelayMs = parser.value(delay).toInt(&ok);
-        if (!ok || line.screenshotDelayMs < 0) return fail(QStringLiteral("--screenshot-delay wants milliseconds"));
+        if (!ok || line.screenshotDelayMs < 0) {
+            return exit(common::BadCommandLine(about.program, QStringLiteral("--screenshot-delay wants milliseconds"), err));
+        }
     }
     return line;
 }

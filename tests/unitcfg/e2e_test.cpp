@@ -5,9 +5,11 @@
 #include <QTemporaryDir>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -133,6 +135,44 @@ TEST_F(EndToEnd, EveryCommandAgainstTheSimulator) {
     // The changed unit answers from its new address, which detection took over (above 99).
     EXPECT_EQ(cfg->Status().Text(kPanelAddress), QStringLiteral("150"));
     EXPECT_EQ(store->Read(QString(), kAdrBO), QStringLiteral("150"));
+}
+
+// The real program without a display: --help prints its usage, a bad command line says so, and
+// neither starts the program nor leaves settings or folders behind.
+TEST(CommandLine, HelpAndBadOptionsNeedNoDisplayAndWriteNothing) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QV8T_CONFIG_DIR", "QV8T_DATA_DIR"}) {
+        env.insert(QString::fromLatin1(name), home.path());
+    }
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* out;  // a part of what is printed on standard output ("" = nothing)
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "QV8T_DATA_DIR", ""},
+        {{"-h"}, 0, "Exit status: 0 ended normally, 1 start-up failed", ""},
+        {{"--bogus"}, 2, "", "unitcfg: Unknown option 'bogus'."},
+        {{"stray"}, 2, "", "unexpected argument 'stray'"},
+        {{"--screenshot-delay", "soon"}, 2, "", "milliseconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(UNITCFG_PATH), c.args);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_EQ(out.contains(QString::fromUtf8(c.out)) && (*c.out || out.isEmpty()), true) << out.toStdString();
+        EXPECT_EQ(err.contains(QString::fromUtf8(c.err)) && (*c.err || err.isEmpty()), true) << err.toStdString();
+        EXPECT_TRUE(QDir(home.path()).isEmpty());
+    }
 }
 
 TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
