@@ -3,6 +3,7 @@
 // measurement it sends reaches its day file.
 #include <QDir>
 
+#include "../support/unwritablefolder.h"
 #include "constbo.h"
 #include "harness.h"
 #include "qv8t/protocol/commands.h"
@@ -164,6 +165,26 @@ TEST_F(AnswerBoxesTest, QuestionOfAReadIsAnsweredWhenTheUserAnswersIt) {
         EXPECT_EQ(relays->Grid()->Text(0, RelaySettings::kColAssignment),
                   yes ? QStringLiteral("Канал 5 \"Максимум\"") : QStringLiteral("Не используется."));
     }
+}
+
+// A helper that user actions share shows its boxes the same way when an answer calls it: the
+// settings file that cannot be written at the end of a read of all settings.
+TEST_F(AnswerBoxesTest, SettingsFileFailureInsideAnAnswerWaitsForNobody) {
+    StartOnCom1(QStringLiteral("101"));
+    prompt.answerYes = true;
+    transfer->mmReadAllSettingsClick();
+    for (std::uint8_t n = 0; n < 97; ++n) line.Arrive(Frame(WithBytes({101, 87, n}, 128, 0)));
+    ASSERT_TRUE(QDir().mkpath(cfg->ServiceFolder()));
+    qv8t::test::UnwritableFolder locked(cfg->ServiceFolder());
+    ASSERT_TRUE(locked.Ok());
+    prompt.whileModal = [] { ADD_FAILURE() << "a box waited for the user"; };
+    line.Arrive(Frame(WithBytes({101, 87, 97}, 128, 0)));
+    // The file or, for root, its folder cannot be created.
+    ASSERT_EQ(prompt.errorsOnce.size(), 1);
+    EXPECT_TRUE(prompt.errorsOnce[0] == kCannotCreateFile || prompt.errorsOnce[0] == kCannotCreateFolder);
+    EXPECT_TRUE(prompt.errors.isEmpty());
+    EXPECT_TRUE(prompt.informationOnce.isEmpty());
+    EXPECT_FALSE(transfer->Busy());
 }
 
 }  // namespace
