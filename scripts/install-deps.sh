@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick xdotool
   fonts-dejavu-core
   socat procps
+  locales
   clang libclang-rt-dev
 )
 

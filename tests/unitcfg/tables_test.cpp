@@ -562,7 +562,8 @@ TEST_F(TablesTest, TextFilesRead) {
 
 // The process under Russian regional settings or the C locale: Qt's default locale and the C
 // library's numbers (strtod follows the latter). The Russian numbers come from the system's
-// ru_RU.UTF-8, or from one compiled for the test when the system has none.
+// ru_RU.UTF-8, or from one compiled for the test from the locale sources (Debian's "locales",
+// which scripts/install-deps.sh installs) when the system has none.
 bool UseRegionalSettings(bool russian) {
     if (!russian) {
         QLocale::setDefault(QLocale::c());
