@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick xdotool
   fonts-dejavu-core
   socat procps
+  locales
   clang libclang-rt-dev
 )
 
