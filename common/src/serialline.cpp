@@ -23,14 +23,10 @@ QString ResolvePortName(const QString& comName) {
         bool ok = false;
         const int n = name.mid(3).toInt(&ok);
         if (ok && n >= 1 && name.mid(3).at(0).isDigit()) {
+            // Where the simulator or an administrator keeps the links, a missing one means no such
+            // port: the open fails rather than reaching a real ttyS that belongs to something else.
             const QString portDir = qEnvironmentVariable("QV8T_PORT_DIR");
-            if (!portDir.isEmpty()) {
-                const QString link = QDir(portDir).filePath(QStringLiteral("COM%1").arg(n));
-                // A dangling link still names this port: its simulator is gone, so the open
-                // must fail rather than fall through to a real ttyS of the same number.
-                const QFileInfo info(link);
-                if (info.exists() || info.isSymLink()) return link;
-            }
+            if (!portDir.isEmpty()) return QDir(portDir).filePath(QStringLiteral("COM%1").arg(n));
             return QStringLiteral("/dev/ttyS%1").arg(n - 1);
         }
     }

@@ -73,21 +73,31 @@ protected:
 TEST_F(SerialLineTest, ResolvesComNames) {
     ASSERT_TRUE(QFile::link(portDir_.filePath(QStringLiteral("gone")), portDir_.filePath(QStringLiteral("COM9"))));
     struct Case {
+        bool portDirSet;
         QString name, expected;
     };
     const Case cases[] = {
-        {QStringLiteral("COM7"), portDir_.filePath(QStringLiteral("COM7"))},
-        // A dangling link still names the port: the open then fails instead of reaching a real
-        // ttyS8 that belongs to something else.
-        {QStringLiteral("COM9"), portDir_.filePath(QStringLiteral("COM9"))},
-        {QStringLiteral("COM3"), QStringLiteral("/dev/ttyS2")},
-        {QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
-        {QStringLiteral("COM255"), QStringLiteral("/dev/ttyS254")},
-        {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
-        {QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1")},
-        {QString(), QString()},
+        {true, QStringLiteral("COM7"), portDir_.filePath(QStringLiteral("COM7"))},
+        // With a port folder, COM names are looked for only there: a dangling link or none at
+        // all, and the open fails instead of reaching a real ttyS that belongs to something else.
+        {true, QStringLiteral("COM9"), portDir_.filePath(QStringLiteral("COM9"))},
+        {true, QStringLiteral("COM3"), portDir_.filePath(QStringLiteral("COM3"))},
+        {true, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {false, QStringLiteral("COM3"), QStringLiteral("/dev/ttyS2")},
+        {false, QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
+        {false, QStringLiteral("COM255"), QStringLiteral("/dev/ttyS254")},
+        {false, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {false, QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1")},
+        {false, QString(), QString()},
     };
-    for (const auto& c : cases) EXPECT_EQ(ResolvePortName(c.name), c.expected) << c.name.toStdString();
+    for (const auto& c : cases) {
+        if (c.portDirSet) {
+            qputenv("QV8T_PORT_DIR", portDir_.path().toLocal8Bit());
+        } else {
+            qunsetenv("QV8T_PORT_DIR");
+        }
+        EXPECT_EQ(ResolvePortName(c.name), c.expected) << c.name.toStdString() << (c.portDirSet ? " in the port folder" : "");
+    }
 }
 
 TEST_F(SerialLineTest, ReadsInChunksOfAtMostTheAllowedSizeEightBitClean) {

@@ -64,8 +64,8 @@ public:
     virtual std::unique_ptr<SerialLine> Create() = 0;
 };
 
-// "COM5" -> $QV8T_PORT_DIR/COM5 when that link exists, else /dev/ttyS4; a name starting with '/'
-// is taken as a device path.
+// "COM5" -> $QV8T_PORT_DIR/COM5 when that variable is set (whether or not the link exists), else
+// /dev/ttyS4; a name starting with '/' is taken as a device path.
 QString ResolvePortName(const QString& comName);
 
 // The real line on QSerialPort, keeping at most `inputCapacity` unread bytes.
