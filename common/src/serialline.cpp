@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QTimer>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
 #endif
+
+#include <utility>
 
 namespace qv8t::common {
 
@@ -73,7 +76,14 @@ class QtSerialLine : public SerialLine {
 public:
     explicit QtSerialLine(qsizetype inputCapacity) : input_(inputCapacity) {
         QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-            if (onData_) onData_();
+            if (!onData_) return;
+            // QSerialPort also reads while Write waits for its bytes to go out; the reader hears
+            // of those bytes from the event loop, once Write has returned.
+            if (inWrite_) {
+                arrivedInWrite_ = true;
+                return;
+            }
+            onData_();
         });
         // A line that nothing reads for a while (no data arrives on it) still learns on the
         // event loop that its device went away, so the program can open it again.
@@ -124,24 +134,29 @@ public:
 
     QByteArray Read(int maxBytes) override {
         if (!port_.isOpen() || maxBytes <= 0) return {};
-        // The event loop normally has the bytes buffered already; only when it has none do we
-        // give the line a few milliseconds, so a timer tick stays short.
-        if (port_.bytesAvailable() == 0 && input_.Size() == 0) port_.waitForReadyRead(kReadWaitMs);
+        // What the event loop has taken from the device; waiting for more would hold the thread.
         if (LineLost()) return {};
         input_.Append(port_.readAll());
         return input_.Take(maxBytes);
     }
-
 
     qint64 Write(const QByteArray& bytes) override {
         if (!port_.isOpen()) return -1;
         if (bytes.isEmpty()) return 0;
         if (port_.write(bytes) != bytes.size()) return -1;
         // Hand everything to the driver before returning, within a bound in proportion to the
-        // length (3 ms per character, as the line's write time-out allows).
+        // length (3 ms per character, as the line's write time-out allows). The driver takes a
+        // poll at once; only a line whose output is stuck makes this wait.
+        inWrite_ = true;
         QDeadlineTimer deadline(kWriteBaseMs + 3LL * bytes.size());
         while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
             if (!port_.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) break;
+        }
+        inWrite_ = false;
+        if (std::exchange(arrivedInWrite_, false)) {
+            QTimer::singleShot(0, &port_, [this] {
+                if (onData_) onData_();
+            });
         }
         if (LineLost()) return -1;
         return bytes.size() - port_.bytesToWrite();
@@ -160,11 +175,12 @@ private:
         return false;
     }
 
-    static constexpr int kReadWaitMs = 3;
     static constexpr int kWriteBaseMs = 20;
     QSerialPort port_;
     SerialInputQueue input_;
     std::function<void()> onData_;
+    bool inWrite_ = false;
+    bool arrivedInWrite_ = false;
 };
 
 }  // namespace
