@@ -39,6 +39,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <thread>
@@ -103,6 +104,8 @@ double Percentile(std::vector<double> v, double q) {
 }
 
 // How long each event took on the GUI thread; events nested in another count in the outer one.
+// The machine is shared: an event during which the thread was preempted (an involuntary context
+// switch) is told apart, so that what the handler itself held the thread for can be seen.
 class TimedApplication : public QGuiApplication {
 public:
     using QGuiApplication::QGuiApplication;
@@ -110,18 +113,35 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         if (depth_ > 0) return QGuiApplication::notify(receiver, event);
         ++depth_;
+        rusage before{};
+        ::getrusage(RUSAGE_THREAD, &before);
         const double start = NowMs();
+        const double startCpu = ThreadCpuMs();
         const bool result = QGuiApplication::notify(receiver, event);
         const double took = NowMs() - start;
+        const double cpu = ThreadCpuMs() - startCpu;
+        rusage after{};
+        ::getrusage(RUSAGE_THREAD, &after);
         --depth_;
-        Record(Kind(receiver, event), took);
+        Record(Kind(receiver, event), took, cpu, after.ru_nivcsw != before.ru_nivcsw);
         return result;
     }
 
+    struct Longest {
+        double ms = 0;
+        std::string what;
+        void Take(double value, const std::string& kind) {
+            if (value <= ms) return;
+            ms = value;
+            what = kind;
+        }
+    };
     struct Stats {
         std::vector<double> serial;  // port notifications and the ticks that read or write lines
-        double longest = 0;          // any event
-        std::string longestWhat;
+        Longest wall;                // any event, wall clock
+        Longest unpreempted;         // any event the thread was not preempted in, wall clock
+        Longest cpu;                 // any event, the thread's CPU time
+        long preempted = 0;
     };
     Stats Take() { return std::exchange(stats_, {}); }
 
@@ -137,13 +157,16 @@ private:
         }
         return "other " + std::to_string(int(event->type()));
     }
-    void Record(const std::string& kind, double ms) {
+    void Record(const std::string& kind, double ms, double cpuMs, bool preempted) {
         if (kind == "serial port" || kind == "timer RSTimer" || kind == "timer TimerSendQuerry") {
             stats_.serial.push_back(ms);
         }
-        if (ms > stats_.longest) {
-            stats_.longest = ms;
-            stats_.longestWhat = kind;
+        stats_.wall.Take(ms, kind);
+        stats_.cpu.Take(cpuMs, kind);
+        if (preempted) {
+            ++stats_.preempted;
+        } else {
+            stats_.unpreempted.Take(ms, kind);
         }
     }
 
@@ -172,13 +195,16 @@ struct UnitLine {
         ::tcsetattr(slave, TCSANOW, &tio);
         return ::symlink(pts, QFile::encodeName(link).constData()) == 0;
     }
-    // Writes `frame` at the line's speed; returns when its first and last pieces went out.
-    std::pair<double, double> WritePaced(const std::string& frame) const {
+    // Writes `frame` at the line's speed. `beforeLast(first)` is called before the last piece goes
+    // out (the relay may come back at once); returns when its first and last pieces went out.
+    template <class BeforeLast>
+    std::pair<double, double> WritePaced(const std::string& frame, BeforeLast&& beforeLast) const {
         const double start = NowMs();
         double last = start;
         for (std::size_t at = 0; at < frame.size(); at += kChunkChars) {
             SleepUntilMs(start + double(at) * kCharMs);
             const std::size_t n = std::min<std::size_t>(kChunkChars, frame.size() - at);
+            if (at + n == frame.size()) beforeLast(start);
             last = NowMs();
             if (::write(master, frame.data() + at, n) != static_cast<ssize_t>(n)) std::perror("unit write");
         }
@@ -212,10 +238,14 @@ struct Sent {
 // What the units wrote and when each came back through the relay.
 class Ledger {
 public:
-    void Wrote(int line, std::uint32_t seq, double first, double last) {
+    // Before the last piece of a frame goes out, and once it has.
+    void Writing(int line, std::uint32_t seq, double first) {
         std::lock_guard lock(mutex_);
-        sent_[Key(line, seq)] = Sent{first, last, -1};
-        newestWritten_[line] = seq;
+        sent_[Key(line, seq)] = Sent{first, first, -1};
+    }
+    void Wrote(int line, std::uint32_t seq, double last) {
+        std::lock_guard lock(mutex_);
+        sent_[Key(line, seq)].last = last;
     }
     void Relayed(int line, std::uint32_t seq, double at) {
         {
@@ -261,7 +291,6 @@ private:
     std::condition_variable changed_;
     std::map<std::uint64_t, Sent> sent_;
     double newestRelayedFirst_[kLines] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    std::uint32_t newestWritten_[kLines] = {};
     long relayedCount_ = 0;
 };
 
@@ -352,31 +381,41 @@ GuiSample SampleGui(TimedApplication& app) {
 }
 
 void PrintStall(const TimedApplication::Stats& stats) {
-    std::printf("  GUI thread: longest event %.2f ms (%s); serial events %zu, p99 %.3f ms, max %.3f ms\n", stats.longest,
-                stats.longestWhat.c_str(), stats.serial.size(), Percentile(stats.serial, 0.99),
+    std::printf("  GUI thread: longest event %.2f ms (%s); not preempted %.2f ms (%s); longest CPU %.2f ms (%s); "
+                "%ld events preempted\n",
+                stats.wall.ms, stats.wall.what.c_str(), stats.unpreempted.ms, stats.unpreempted.what.c_str(), stats.cpu.ms,
+                stats.cpu.what.c_str(), stats.preempted);
+    std::printf("  serial events %zu: p99 %.3f ms, max %.3f ms\n", stats.serial.size(), Percentile(stats.serial, 0.99),
                 stats.serial.empty() ? 0.0 : *std::max_element(stats.serial.begin(), stats.serial.end()));
+}
+
+void PrintLatency(const std::vector<Sent>& sent, double wireMs) {
+    std::vector<double> latency, excess, afterLast, writing;
+    for (const Sent& s : sent) {
+        writing.push_back(s.last - s.first);
+        if (s.relayed < 0) continue;
+        latency.push_back(s.relayed - s.first);
+        excess.push_back(s.relayed - s.first - wireMs);
+        afterLast.push_back(s.relayed - s.last);
+    }
+    const auto max = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    std::printf("  write->relay     p50 %8.1f ms  p99 %8.1f ms  max %8.1f ms   (wire time %.1f ms)\n", Percentile(latency, 0.5),
+                Percentile(latency, 0.99), max(latency), wireMs);
+    std::printf("  over wire time   p50 %8.2f ms  p99 %8.2f ms  max %8.2f ms\n", Percentile(excess, 0.5), Percentile(excess, 0.99),
+                max(excess));
+    std::printf("  after last piece p50 %8.2f ms  p99 %8.2f ms  max %8.2f ms\n", Percentile(afterLast, 0.5),
+                Percentile(afterLast, 0.99), max(afterLast));
+    std::printf("  (the units' own pacing: first to last piece p50 %.1f ms, max %.1f ms)\n", Percentile(writing, 0.5), max(writing));
 }
 
 void Report(const char* title, const std::vector<Sent>& sent, double wireMs, double cpuMs,
             const TimedApplication::Stats& stats, const std::string& loadBefore) {
-    std::vector<double> latency, excess;
-    long lost = 0;
-    for (const Sent& s : sent) {
-        if (s.relayed < 0) {
-            ++lost;
-            continue;
-        }
-        latency.push_back(s.relayed - s.first);
-        excess.push_back(s.relayed - s.first - wireMs);
-    }
-    std::printf("%s: %zu frames relayed, %ld lost; load average before: %s, after: %s\n", title, latency.size(), lost,
-                loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("  write->relay   p50 %8.1f ms  p99 %8.1f ms  max %8.1f ms   (wire time %.1f ms)\n", Percentile(latency, 0.5),
-                Percentile(latency, 0.99), latency.empty() ? 0.0 : *std::max_element(latency.begin(), latency.end()),
-                wireMs);
-    std::printf("  over wire time p50 %8.2f ms  p99 %8.2f ms  max %8.2f ms\n", Percentile(excess, 0.5),
-                Percentile(excess, 0.99), excess.empty() ? 0.0 : *std::max_element(excess.begin(), excess.end()));
-    std::printf("  GUI thread CPU %.3f ms per relayed frame\n", latency.empty() ? 0.0 : cpuMs / double(latency.size()));
+    long relayed = 0;
+    for (const Sent& s : sent) relayed += s.relayed >= 0;
+    std::printf("%s: %ld frames relayed, %ld lost; load average before: %s, after: %s\n", title, relayed,
+                long(sent.size()) - relayed, loadBefore.c_str(), LoadAverage().c_str());
+    PrintLatency(sent, wireMs);
+    std::printf("  GUI thread CPU %.3f ms per relayed frame\n", relayed ? cpuMs / double(relayed) : 0.0);
     PrintStall(stats);
     std::fflush(stdout);
 }
@@ -394,8 +433,9 @@ void RunSending(const char* title, int senders, int frames, std::vector<UnitLine
             for (int k = 0; k < perLine; ++k) {
                 const std::uint32_t seq = seqBase + static_cast<std::uint32_t>(k);
                 const std::string frame = Answer(seq, 63);
-                const auto [first, last] = lines[static_cast<std::size_t>(t)].WritePaced(frame);
-                ledger.Wrote(t, seq, first, last);
+                const auto [first, last] = lines[static_cast<std::size_t>(t)].WritePaced(
+                    frame, [&](double start) { ledger.Writing(t, seq, start); });
+                ledger.Wrote(t, seq, last);
                 ledger.WaitRelayed(t, seq, first + 3000);
                 SleepUntilMs(NowMs() + 5 + (k * 7 + t * 3) % 11);  // not in step with the ticks
             }
@@ -428,8 +468,8 @@ void RunFlood(int seconds, std::vector<UnitLine>& lines, Ledger& ledger, TimedAp
     std::uint32_t seq = seqBase;
     for (int k = 0; k < seconds * 6; ++k, ++seq) {
         SleepUntilMs(start + k * 1000.0 / 6);
-        const auto [first, last] = lines[0].WritePaced(Answer(seq, 69));
-        ledger.Wrote(0, seq, first, last);
+        const auto [first, last] = lines[0].WritePaced(Answer(seq, 69), [&](double start) { ledger.Writing(0, seq, start); });
+        ledger.Wrote(0, seq, last);
     }
     SleepUntilMs(NowMs() + 1000);
     done = true;
@@ -443,6 +483,7 @@ void RunFlood(int seconds, std::vector<UnitLine>& lines, Ledger& ledger, TimedAp
                 seconds, relayed, sent.size(), load.c_str(), LoadAverage().c_str());
     std::printf("  age of the newest relayed measurement (from its first character written): p50 %.0f ms, p99 %.0f ms, max %.0f ms\n",
                 Percentile(ages, 0.5), Percentile(ages, 0.99), ages.empty() ? 0.0 : *std::max_element(ages.begin(), ages.end()));
+    PrintLatency(sent, 141 * kCharMs);
     std::printf("  GUI thread CPU %.3f ms per relayed frame\n", relayed ? (after.cpuMs - before.cpuMs) / double(relayed) : 0.0);
     PrintStall(after.stats);
     std::fflush(stdout);
