@@ -85,14 +85,23 @@ void SleepUntilMs(double ms) {
     }
 }
 
+// The load average, and the CPU time the machine's hypervisor took from it so far (the steal
+// column of /proc/stat, all CPUs), which no counter inside this process can tell from work.
 std::string LoadAverage() {
-    char buf[128] = {};
+    char buf[256] = {};
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
         std::fclose(f);
     }
     std::string s(buf);
     while (!s.empty() && s.back() == '\n') s.pop_back();
+    if (FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 8) {
+            s += "; steal " + std::to_string(v[7] * 1000 / static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK))) + " ms";
+        }
+        std::fclose(f);
+    }
     return s;
 }
 
@@ -138,6 +147,7 @@ public:
     };
     struct Stats {
         std::vector<double> serial;  // port notifications and the ticks that read or write lines
+        long serialOver1ms = 0, serialOver1msUnpreempted = 0;
         Longest wall;                // any event, wall clock
         Longest unpreempted;         // any event the thread was not preempted in, wall clock
         Longest cpu;                 // any event, the thread's CPU time
@@ -160,6 +170,10 @@ private:
     void Record(const std::string& kind, double ms, double cpuMs, bool preempted) {
         if (kind == "serial port" || kind == "timer RSTimer" || kind == "timer TimerSendQuerry") {
             stats_.serial.push_back(ms);
+            if (ms > 1.0) {
+                ++stats_.serialOver1ms;
+                if (!preempted) ++stats_.serialOver1msUnpreempted;
+            }
         }
         stats_.wall.Take(ms, kind);
         stats_.cpu.Take(cpuMs, kind);
@@ -385,8 +399,10 @@ void PrintStall(const TimedApplication::Stats& stats) {
                 "%ld events preempted\n",
                 stats.wall.ms, stats.wall.what.c_str(), stats.unpreempted.ms, stats.unpreempted.what.c_str(), stats.cpu.ms,
                 stats.cpu.what.c_str(), stats.preempted);
-    std::printf("  serial events %zu: p99 %.3f ms, max %.3f ms\n", stats.serial.size(), Percentile(stats.serial, 0.99),
-                stats.serial.empty() ? 0.0 : *std::max_element(stats.serial.begin(), stats.serial.end()));
+    std::printf("  serial events %zu: p99 %.3f ms, p99.9 %.3f ms, max %.3f ms; over 1 ms: %ld (%ld of them not preempted)\n",
+                stats.serial.size(), Percentile(stats.serial, 0.99), Percentile(stats.serial, 0.999),
+                stats.serial.empty() ? 0.0 : *std::max_element(stats.serial.begin(), stats.serial.end()), stats.serialOver1ms,
+                stats.serialOver1msUnpreempted);
 }
 
 void PrintLatency(const std::vector<Sent>& sent, double wireMs) {
@@ -471,9 +487,10 @@ void RunFlood(int seconds, std::vector<UnitLine>& lines, Ledger& ledger, TimedAp
         const auto [first, last] = lines[0].WritePaced(Answer(seq, 69), [&](double start) { ledger.Writing(0, seq, start); });
         ledger.Wrote(0, seq, last);
     }
-    SleepUntilMs(NowMs() + 1000);
+    // Ages count while the unit sends; then what is still on its way may come in.
     done = true;
     sampler.join();
+    SleepUntilMs(NowMs() + 1000);
     const GuiSample after = SampleGui(app);
     seqBase = seq;
     const std::vector<Sent> sent = ledger.Take();
