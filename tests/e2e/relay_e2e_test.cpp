@@ -159,8 +159,7 @@ TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
                            "--line", "COM2", "--unit", "7,form=direct69,channels=0-1,state=1:2",
                            "--unit", "8,form=packed58,channels=0",
                            "--line", "COM3", "--unit", "10,form=direct63,channels=0,state=0:1",
-                           // Alone on its line: the server re-opens a line before each poll,
-                           // which discards what it has not read yet.
+                           // A unit reporting unasked, alone on its line.
                            "--line", "COM4", "--unit", "9,form=direct12,channels=0,active=2"}))
         << sim.Log().toStdString();
 
