@@ -31,6 +31,7 @@ public:
     bool IsOpen() const override { return false; }
     QByteArray Read(int) override { return {}; }
     qint64 Write(const QByteArray&) override { return -1; }
+    void SetDataArrived(std::function<void()>) override {}
 };
 class NoLines : public common::SerialLineFactory {
 public:

@@ -1,7 +1,8 @@
 // The server's logic fed serial bytes on three lines and TCP client requests through its fakes,
 // its timers fired in between, every relayed message checked. The input is a list of operations:
 //   0, 1, 2  bytes arrive on COM1..COM3: a length byte (mod 64), then that many bytes
-//   3        RSTimer     4  TimerWaitAnsewer     5  TimerSendQuerry
+//   3        the lines report what arrived (a turn of the event loop)
+//   4        TimerWaitAnsewer     5  TimerSendQuerry
 //   6        a client request: a length byte (mod 8), then its bytes
 //   7        a port changes: a byte picks COM1..COM3 (bits 0-1) and whether it is taken by another
 //            program or given back (bit 2 clear), or its device goes away or comes back (bit 2 set)
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 3:
-            server.RSTimerTimer();
+            ports.ReportArrivals();
             break;
         case 4:
             server.TimerWaitAnsewerTimer();

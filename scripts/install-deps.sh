@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick xdotool
   fonts-dejavu-core
   socat procps
+  locales
   clang libclang-rt-dev
   libsystemd-dev
   dpkg-dev help2man librsvg2-bin lintian desktop-file-utils

@@ -5,9 +5,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 
+#include "core/commandline.h"
 #include "core/configurator.h"
 #include "core/constbo.h"
 #include "core/relaysettings.h"
@@ -75,18 +77,24 @@ void ScheduleScreenshots(TMainForm& window, QList<QWidget*> dialogs, Configurato
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Read before the application exists: --help and a mistyped option need no display and
+    // leave no settings or folders behind.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine commandLine;
+    {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        commandLine = ParseCommandLine(arguments, out, err);
+        if (!commandLine.run) return commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     qv8t::common::PinRegionalSettings();
     qv8t::widgets::InstallQtTranslations(app);
     QApplication::setApplicationName(kAppTitle);
-
-    QString screenshotDir;
-    int screenshotDelay = 3000;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--screenshot")) screenshotDir = args[i + 1];
-        if (args[i] == QLatin1String("--screenshot-delay")) screenshotDelay = args[i + 1].toInt();
-    }
+    const QString screenshotDir = commandLine.screenshotDir;
+    const int screenshotDelay = commandLine.screenshotDelayMs;
 
     qv8t::common::SettingsStore store(kRootKey, {}, qv8t::common::SettingsStore::NameCase::Insensitive);
     // Read as it arrives: the line's bound only guards against a runaway unit.
@@ -94,7 +102,8 @@ int main(int argc, char** argv) {
     qv8t::common::SystemClock clock;
     qv8t::widgets::QtPrompt prompt(kCaption);
     Configurator core(store, *line, prompt, clock, DefaultDataDir());
-    SettingsFile settingsFile(core.ServiceFolder(), prompt);
+    // Through the engine: a file message while an answer is acted on never waits for the user.
+    SettingsFile settingsFile(core.ServiceFolder(), core.Engine().Prompt());
     SettingsTransfer transfer(core.Engine(), settingsFile, core.TransferProgress(), [&core] { return core.AnswerWait(); });
     ConstBO constBO(core.Engine(), settingsFile);
     SensorConst sensorConst(core.Engine(), settingsFile);

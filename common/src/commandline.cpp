@@ -2,27 +2,6 @@
 
 namespace qv8t::common {
 
-std::optional<int> ParseOptions(QCommandLineParser& parser, const QStringList& args, const QCommandLineOption& help,
-                                QTextStream& out, QTextStream& err) {
-    if (!parser.parse(args)) {
-        err << parser.errorText() << Qt::endl;
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        out << parser.helpText() << Qt::endl;
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << "unexpected argument: " << parser.positionalArguments().first() << Qt::endl;
-        return 2;
-    }
-    return std::nullopt;
-}
-
-}  // namespace qv8t::common
-
-namespace qv8t::common {
-
 namespace {
 
 // Qt's own options, which QApplication takes from the command line itself.
@@ -44,10 +23,47 @@ QList<QCommandLineOption> QtOptions() {
 
 }  // namespace
 
-void RefuseCommandLine(ProgramCommandLine& line, const QString& program, const QString& why, QTextStream& err) {
+std::optional<int> ParseOptions(QCommandLineParser& parser, const QStringList& args, const QCommandLineOption& help,
+                                QTextStream& out, QTextStream& err) {
+    if (!parser.parse(args)) {
+        err << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        out << parser.helpText() << Qt::endl;
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        err << "unexpected argument: " << parser.positionalArguments().first() << Qt::endl;
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qv8t::common
+
+namespace qv8t::common {
+
+int BadCommandLine(const QString& program, const QString& why, QTextStream& err) {
     err << program << ": " << why << "\nTry '" << program << " --help'." << Qt::endl;
-    line.action = ProgramCommandLine::Action::Exit;
-    line.exitCode = 2;
+    return 2;
+}
+
+std::optional<int> ParseProgramOptions(QCommandLineParser& parser, const QStringList& args, const QCommandLineOption& help,
+                                       const ProgramHelp& about, QTextStream& out, QTextStream& err) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(QtOptions());
+    if (!parser.parse(args)) return BadCommandLine(about.program, parser.errorText(), err);
+    if (parser.isSet(help)) {
+        // Qt's own "Usage:" line and blank line give way to the program's.
+        out << about.usage << "\n" << parser.helpText().section(QLatin1Char('\n'), 2) << about.environment;
+        out.flush();
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return BadCommandLine(about.program, QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()), err);
+    }
+    return std::nullopt;
 }
 
 ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const ProgramUsage& usage, QTextStream& out,
@@ -59,7 +75,6 @@ ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const Progra
         return line;
     }
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption provision(QStringLiteral("provision"),
@@ -71,22 +86,14 @@ ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const Progra
         QStringLiteral("MS"));
     parser.addOptions({help, provision, screenshot, delay});
     parser.addOptions(usage.switches);
-    parser.addOptions(QtOptions());
 
-    const auto fail = [&](const QString& why) {
-        RefuseCommandLine(line, usage.program, why, err);
+    const auto exit = [&](int code) {
+        line.action = ProgramCommandLine::Action::Exit;
+        line.exitCode = code;
         return line;
     };
-    if (!parser.parse(args)) return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        out << usage.synopsis << "\n" << parser.helpText().section(QLatin1Char('\n'), 2) << usage.environment;
-        out.flush();
-        line.action = ProgramCommandLine::Action::Exit;
-        return line;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    }
+    const ProgramHelp about{usage.program, usage.synopsis, usage.environment};
+    if (const auto status = ParseProgramOptions(parser, args, help, about, out, err)) return exit(*status);
     for (const QCommandLineOption& option : usage.switches) {
         if (parser.isSet(option)) line.switches << option.names().constFirst();
     }
@@ -94,7 +101,9 @@ ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const Progra
     if (parser.isSet(delay)) {
         bool ok = false;
         line.screenshotDelayMs = parser.value(delay).toInt(&ok);
-        if (!ok || line.screenshotDelayMs < 0) return fail(QStringLiteral("--screenshot-delay wants milliseconds"));
+        if (!ok || line.screenshotDelayMs < 0) {
+            return exit(BadCommandLine(usage.program, QStringLiteral("--screenshot-delay wants milliseconds"), err));
+        }
     }
     return line;
 }

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QTimer>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
 #endif
+
+#include <utility>
 
 namespace qv8t::common {
 
@@ -23,14 +26,10 @@ QString ResolvePortName(const QString& comName) {
         bool ok = false;
         const int n = name.mid(3).toInt(&ok);
         if (ok && n >= 1 && name.mid(3).at(0).isDigit()) {
+            // Where the simulator or an administrator keeps the links, a missing one means no such
+            // port: the open fails rather than reaching a real ttyS that belongs to something else.
             const QString portDir = qEnvironmentVariable("QV8T_PORT_DIR");
-            if (!portDir.isEmpty()) {
-                const QString link = QDir(portDir).filePath(QStringLiteral("COM%1").arg(n));
-                // A dangling link still names this port: its simulator is gone, so the open
-                // must fail rather than fall through to a real ttyS of the same number.
-                const QFileInfo info(link);
-                if (info.exists() || info.isSymLink()) return link;
-            }
+            if (!portDir.isEmpty()) return QDir(portDir).filePath(QStringLiteral("COM%1").arg(n));
             return QStringLiteral("/dev/ttyS%1").arg(n - 1);
         }
     }
@@ -77,7 +76,14 @@ class QtSerialLine : public SerialLine {
 public:
     explicit QtSerialLine(qsizetype inputCapacity) : input_(inputCapacity) {
         QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-            if (onData_) onData_();
+            if (!onData_) return;
+            // QSerialPort also reads while Write waits for its bytes to go out; the reader hears
+            // of those bytes from the event loop, once Write has returned.
+            if (inWrite_) {
+                arrivedInWrite_ = true;
+                return;
+            }
+            onData_();
         });
         // A line that nothing reads for a while (no data arrives on it) still learns on the
         // event loop that its device went away, so the program can open it again.
@@ -128,24 +134,29 @@ public:
 
     QByteArray Read(int maxBytes) override {
         if (!port_.isOpen() || maxBytes <= 0) return {};
-        // The event loop normally has the bytes buffered already; only when it has none do we
-        // give the line a few milliseconds, so a timer tick stays short.
-        if (port_.bytesAvailable() == 0 && input_.Size() == 0) port_.waitForReadyRead(kReadWaitMs);
+        // What the event loop has taken from the device; waiting for more would hold the thread.
         if (LineLost()) return {};
         input_.Append(port_.readAll());
         return input_.Take(maxBytes);
     }
-
 
     qint64 Write(const QByteArray& bytes) override {
         if (!port_.isOpen()) return -1;
         if (bytes.isEmpty()) return 0;
         if (port_.write(bytes) != bytes.size()) return -1;
         // Hand everything to the driver before returning, within a bound in proportion to the
-        // length (3 ms per character, as the line's write time-out allows).
+        // length (3 ms per character, as the line's write time-out allows). The driver takes a
+        // poll at once; only a line whose output is stuck makes this wait.
+        inWrite_ = true;
         QDeadlineTimer deadline(kWriteBaseMs + 3LL * bytes.size());
         while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) {
             if (!port_.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) break;
+        }
+        inWrite_ = false;
+        if (std::exchange(arrivedInWrite_, false)) {
+            QTimer::singleShot(0, &port_, [this] {
+                if (onData_) onData_();
+            });
         }
         if (LineLost()) return -1;
         return bytes.size() - port_.bytesToWrite();
@@ -164,11 +175,12 @@ private:
         return false;
     }
 
-    static constexpr int kReadWaitMs = 3;
     static constexpr int kWriteBaseMs = 20;
     QSerialPort port_;
     SerialInputQueue input_;
     std::function<void()> onData_;
+    bool inWrite_ = false;
+    bool arrivedInWrite_ = false;
 };
 
 }  // namespace

@@ -50,10 +50,15 @@ CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStr
     if (line.action != CommandLine::Action::Run) return line;
     line.service = line.switches.contains(QStringLiteral("service"));
     line.verbose = line.switches.contains(QStringLiteral("verbose"));
+    QString refused;
     if (line.service && !line.screenshotDir.isEmpty()) {
-        common::RefuseCommandLine(line, program, QStringLiteral("--screenshot needs the window; not with --service"), err);
+        refused = QStringLiteral("--screenshot needs the window; not with --service");
     } else if (line.verbose && !line.service) {
-        common::RefuseCommandLine(line, program, QStringLiteral("--verbose goes with --service"), err);
+        refused = QStringLiteral("--verbose goes with --service");
+    }
+    if (!refused.isEmpty()) {
+        line.action = CommandLine::Action::Exit;
+        line.exitCode = common::BadCommandLine(program, refused, err);
     }
     return line;
 }

@@ -79,7 +79,7 @@ PollServer::PollServer(common::SettingsStore& store, common::SerialLineFactory& 
       clock_(clock),
       queryList_(kChannelCount, QueryHeaders(), 1),
       rsSettings_(kRsRows, RsHeaders(), 1),
-      terminals_(lines, rsSettings_),
+      terminals_(lines, rsSettings_, [this](int t) { TerminalReadyRead(t); }),
       scheduler_(channels_, queryList_, terminals_, prompt, [this] { SetLinkIndicator(LinkIndicator::Alert); }),
       monitor_(this) {
     for (int r = 0; r < kChannelCount; ++r) queryList_.SetText(r, kColId, QString::number(r + 1));
@@ -256,9 +256,6 @@ void PollServer::EnableTick(Tick tick, bool on) {
 
 void PollServer::Fire(Tick tick) {
     switch (tick) {
-    case Tick::RSTimer:
-        RSTimerTimer();
-        break;
     case Tick::TimerSendQuerry:
         TimerSendQuerryTimer();
         break;
@@ -287,10 +284,8 @@ void PollServer::TimerBlinkTimer() {
 // ---------------------------------------------------------------------------------------------
 // Receiver
 
-void PollServer::RSTimerTimer() {
-    for (int t = 0; t < kTerminalCount; ++t) {
-        for (const std::string& text : terminals_.ReadFrames(t)) ProcessFrame(t, text);
-    }
+void PollServer::TerminalReadyRead(int t) {
+    for (const std::string& text : terminals_.ReadFrames(t)) ProcessFrame(t, text);
 }
 
 void PollServer::ProcessFrame(int t, const std::string& text) {

@@ -65,8 +65,11 @@ public:
     bool TickEnabled(Tick tick) const { return enabled_[static_cast<std::size_t>(tick)]; }
     void Fire(Tick tick);
 
+    // Terminal index t's port reported data: everything that has arrived is assembled, and each
+    // frame it completes is handled (and relayed) before this returns.
+    void TerminalReadyRead(int t);
+
     // The tick methods.
-    void RSTimerTimer();
     void TimerSendQuerryTimer() { scheduler_.TimerSendQuerryTimer(); }
     void TimerWaitAnsewerTimer() { scheduler_.TimerWaitAnsewerTimer(); }
     void TimerBlinkTimer();

@@ -1,5 +1,7 @@
 #include "terminals.h"
 
+#include <limits>
+
 #include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/serialline.h"
@@ -8,8 +10,13 @@ namespace qv8t::pollsrv {
 
 using common::lcSerial;
 
-Terminals::Terminals(common::SerialLineFactory& lines, GridModel& rsSettings) : rsSettings_(rsSettings) {
-    for (auto& terminal : terminals_) terminal.line = lines.Create();
+Terminals::Terminals(common::SerialLineFactory& lines, GridModel& rsSettings, std::function<void(int t)> dataArrived)
+    : rsSettings_(rsSettings) {
+    for (int t = 0; t < kTerminalCount; ++t) {
+        SerialTerminal& term = terminals_[Index(t)];
+        term.line = lines.Create();
+        term.line->SetDataArrived([dataArrived, t] { dataArrived(t); });
+    }
 }
 
 Terminals::~Terminals() = default;
@@ -18,6 +25,11 @@ void Terminals::Configure(int t, const TerminalSettings& settings) {
     SerialTerminal& term = terminals_[Index(t)];
     term.settings = settings;
     term.receiver.Reset();
+    // New settings (or the same ones applied again) take effect on a port opened afresh.
+    if (term.handle == SerialTerminal::Handle::Open) {
+        term.line->Close();
+        term.handle = SerialTerminal::Handle::None;
+    }
     ShowStatus(t, Open(t));
 }
 
@@ -31,6 +43,7 @@ bool Terminals::Open(int t) {
         }
         return false;
     }
+    if (term.handle == SerialTerminal::Handle::Open && term.line->IsOpen()) return true;
     // The speed comes from a pick list; a text that is no number opens at the line's usual speed.
     const int baud = common::TryStrToInt(term.settings.BaudRate).value_or(9600);
     const bool opened = term.line->Open(term.settings.COMName, baud);
@@ -63,7 +76,7 @@ std::vector<std::string> Terminals::ReadFrames(int t) {
     std::vector<std::string> frames;
     SerialTerminal& term = terminals_[Index(t)];
     if (term.handle != SerialTerminal::Handle::Open) return frames;
-    const QByteArray bytes = term.line->Read(kReadPerTick);
+    const QByteArray bytes = term.line->Read(std::numeric_limits<int>::max());
     for (char c : bytes) {
         if (auto text = term.receiver.PushChar(c)) frames.push_back(std::move(*text));
         switch (term.receiver.TakeDrop()) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,24 +35,26 @@ struct SerialTerminal {
 
 class Terminals {
 public:
-    // Bytes taken from a line per RSTimer tick.
-    static constexpr int kReadPerTick = 10;
-
-    Terminals(common::SerialLineFactory& lines, GridModel& rsSettings);
+    // `dataArrived(t)` is called from the event loop whenever terminal index t's line has new
+    // bytes.
+    Terminals(common::SerialLineFactory& lines, GridModel& rsSettings, std::function<void(int t)> dataArrived);
     ~Terminals();
 
-    // Takes new settings for terminal index t (0..9), clears its receiver, opens it and shows how
-    // that went.
+    // Takes new settings for terminal index t (0..9), clears its receiver, opens its port afresh
+    // and shows how that went.
     void Configure(int t, const TerminalSettings& settings);
-    // (Re-)opens terminal t on its port; false when it has none or the port cannot be had. A
-    // terminal that lost its port lets go of the one it held.
+    // Makes sure terminal t has its port before a poll; false when it has none or the port
+    // cannot be had. A port it holds is kept as it is: closing it would drop what the driver
+    // holds unread, and opening it again costs QSerialPort a lock file written to disk (several
+    // milliseconds of the window's thread). A terminal that lost its port lets go of the one it
+    // held.
     bool Open(int t);
     // Opens terminal t again if its line went away or its last open failed, and shows how that
     // went. A terminal never opened, or without a port, is left alone.
     void Reconnect(int t);
     // Writes to terminal t if it is open.
     void Write(int t, const QByteArray& bytes);
-    // What one tick reads from terminal t: the frame texts completed by its bytes, in order.
+    // Everything that has arrived on terminal t: the frame texts its bytes complete, in order.
     std::vector<std::string> ReadFrames(int t);
 
     bool Busy(int t) const { return busy_[Index(t)]; }

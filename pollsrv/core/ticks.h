@@ -7,7 +7,8 @@
 
 namespace qv8t::pollsrv {
 
-enum class Tick { RSTimer, TimerSendQuerry, TimerWaitAnsewer, TimerBlink };
+// The lines are no timer's: each is read when its port reports data (PollServer::TerminalReadyRead).
+enum class Tick { TimerSendQuerry, TimerWaitAnsewer, TimerBlink };
 
 struct TickTimer {
     Tick tick;
@@ -16,8 +17,7 @@ struct TickTimer {
     bool withServer;  // runs from StartTicks() on; otherwise only while the logic asks for it
 };
 
-inline constexpr std::array<TickTimer, 4> kTicks{{
-    {Tick::RSTimer, "RSTimer", 100, true},
+inline constexpr std::array<TickTimer, 3> kTicks{{
     {Tick::TimerSendQuerry, "TimerSendQuerry", 1000, true},
     {Tick::TimerWaitAnsewer, "TimerWaitAnsewer", 100, true},
     {Tick::TimerBlink, "TimerBlink", 200, false},

@@ -28,7 +28,7 @@ public:
     // The "TCP/IP" page; the relay fills it.
     QWidget* TcpIpTab() const { return tabTcpIp_; }
 
-    // RSTimer, TimerSendQuerry and TimerWaitAnsewer run from here on; TimerBlink runs while the
+    // TimerSendQuerry and TimerWaitAnsewer run from here on; TimerBlink runs while the
     // logic asks for it.
     void StartTimers();
 

@@ -73,41 +73,56 @@ protected:
 TEST_F(SerialLineTest, ResolvesComNames) {
     ASSERT_TRUE(QFile::link(portDir_.filePath(QStringLiteral("gone")), portDir_.filePath(QStringLiteral("COM9"))));
     struct Case {
+        bool portDirSet;
         QString name, expected;
     };
     const Case cases[] = {
-        {QStringLiteral("COM7"), portDir_.filePath(QStringLiteral("COM7"))},
-        // A dangling link still names the port: the open then fails instead of reaching a real
-        // ttyS8 that belongs to something else.
-        {QStringLiteral("COM9"), portDir_.filePath(QStringLiteral("COM9"))},
-        {QStringLiteral("COM3"), QStringLiteral("/dev/ttyS2")},
-        {QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
-        {QStringLiteral("COM255"), QStringLiteral("/dev/ttyS254")},
-        {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
-        {QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1")},
-        {QString(), QString()},
+        {true, QStringLiteral("COM7"), portDir_.filePath(QStringLiteral("COM7"))},
+        // With a port folder, COM names are looked for only there: a dangling link or none at
+        // all, and the open fails instead of reaching a real ttyS that belongs to something else.
+        {true, QStringLiteral("COM9"), portDir_.filePath(QStringLiteral("COM9"))},
+        {true, QStringLiteral("COM3"), portDir_.filePath(QStringLiteral("COM3"))},
+        {true, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {false, QStringLiteral("COM3"), QStringLiteral("/dev/ttyS2")},
+        {false, QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0")},
+        {false, QStringLiteral("COM255"), QStringLiteral("/dev/ttyS254")},
+        {false, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")},
+        {false, QStringLiteral("ttyUSB1"), QStringLiteral("/dev/ttyUSB1")},
+        {false, QString(), QString()},
     };
-    for (const auto& c : cases) EXPECT_EQ(ResolvePortName(c.name), c.expected) << c.name.toStdString();
+    for (const auto& c : cases) {
+        if (c.portDirSet) {
+            qputenv("QV8T_PORT_DIR", portDir_.path().toLocal8Bit());
+        } else {
+            qunsetenv("QV8T_PORT_DIR");
+        }
+        EXPECT_EQ(ResolvePortName(c.name), c.expected) << c.name.toStdString() << (c.portDirSet ? " in the port folder" : "");
+    }
 }
 
-TEST_F(SerialLineTest, ReadsInChunksOfAtMostTheAllowedSizeEightBitClean) {
+// Bytes are read once the event loop has taken them from the device; a read never waits for
+// more, and takes at most what it is asked for.
+TEST_F(SerialLineTest, ReadsWhatHasArrivedEightBitCleanWithoutWaiting) {
     auto line = CreateQtSerialLine();
+    QByteArray got;
+    line->SetDataArrived([&] {
+        for (QByteArray chunk; !(chunk = line->Read(10)).isEmpty();) {
+            ASSERT_LE(chunk.size(), 10);
+            got.append(chunk);
+        }
+    });
     ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
     ASSERT_TRUE(line->IsOpen());
+    EXPECT_TRUE(line->Read(10).isEmpty());
 
     QByteArray sent;
     for (int b = 0; b < 256; ++b) sent.append(static_cast<char>(b));  // CR, LF, ^C, ^S... all plain bytes
     WriteAtMaster(sent);
-
-    QByteArray got;
     QDeadlineTimer deadline(kDeadlineMs);
     while (got.size() < sent.size() && !deadline.hasExpired()) {
-        const QByteArray chunk = line->Read(10);
-        ASSERT_LE(chunk.size(), 10);
-        got.append(chunk);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     EXPECT_EQ(got, sent);
-    EXPECT_TRUE(line->Read(10).isEmpty());  // nothing more, and it does not wait long for it
 }
 
 TEST_F(SerialLineTest, ReportsArrivingBytesOnTheEventLoop) {
@@ -149,6 +164,38 @@ TEST_F(SerialLineTest, WrittenBytesAppearAtTheFarEndUnchanged) {
     EXPECT_EQ(::poll(&p, 1, 50), 0) << "more bytes than were written";
 }
 
+// Bytes that arrive while Write hands its own to the driver are reported from the event loop
+// after Write has returned, never from inside it: a reader that writes (a poll, a command) is not
+// entered again half-way.
+TEST_F(SerialLineTest, BytesArrivingDuringAWriteAreReportedAfterIt) {
+    const int watch = ::open(slavePath_.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    auto line = CreateQtSerialLine();
+    bool writing = false;
+    QByteArray got;
+    line->SetDataArrived([&] {
+        EXPECT_FALSE(writing) << "reported from inside Write";
+        got += line->Read(1024);
+    });
+    ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    // An answer waits at the device, not yet taken by the event loop, when the line writes.
+    const QByteArray answer(":0134000000CB\r\n");
+    WriteAtMaster(answer);
+    int arrived = 0;
+    for (QDeadlineTimer wait(kDeadlineMs); arrived < answer.size() && !wait.hasExpired();) {
+        ASSERT_EQ(::ioctl(watch, FIONREAD, &arrived), 0);
+    }
+    ::close(watch);
+    writing = true;
+    EXPECT_EQ(line->Write(":013400CB\r\n"), 11);
+    writing = false;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (got.size() < answer.size() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_EQ(got, answer);
+}
+
 TEST_F(SerialLineTest, PortIsHeldExclusively) {
     auto first = CreateQtSerialLine();
     ASSERT_TRUE(first->Open(QStringLiteral("COM7"), 9600));
@@ -188,11 +235,13 @@ TEST_F(SerialLineTest, MissingPortsDoNotOpen) {
 
 TEST_F(SerialLineTest, FarEndGoneClosesTheLine) {
     auto line = CreateQtSerialLine();
+    line->SetDataArrived([&] { line->Read(1024); });
     ASSERT_TRUE(line->Open(QStringLiteral("COM7"), 9600));
+    WriteAtMaster("x");
     ::close(master_);
     master_ = -1;
     QDeadlineTimer deadline(kDeadlineMs);
-    while (line->IsOpen() && !deadline.hasExpired()) line->Read(10);
+    while (line->IsOpen() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(line->IsOpen());
 }
 
@@ -257,7 +306,7 @@ TEST(SerialInputQueue, FrameThatCannotFitIsDroppedUpToTheNextColon) {
 
 TEST_F(SerialLineTest, UnreadInputIsBoundedAndKeepsTheNewestFrames) {
     // A second descriptor on the port, only to see when the bytes have reached it: the line is
-    // to find them all there at its first read.
+    // to find them all there when the event loop first looks.
     const int watch = ::open(slavePath_.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(watch, 0);
     auto line = CreateQtSerialLine();
@@ -272,6 +321,8 @@ TEST_F(SerialLineTest, UnreadInputIsBoundedAndKeepsTheNewestFrames) {
     ::close(watch);
     ASSERT_EQ(arrived, sent.size());
 
+    // One turn of the event loop takes them all from the device; nobody reads them then.
+    QCoreApplication::processEvents();
     QByteArray got;
     for (QByteArray chunk; !(chunk = line->Read(10)).isEmpty();) got += chunk;
     EXPECT_EQ(got, F(0) + F(8) + F(9));  // 350 bytes at most: the first frame and the newest

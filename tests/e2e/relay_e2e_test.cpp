@@ -159,8 +159,7 @@ TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
                            "--line", "COM2", "--unit", "7,form=direct69,channels=0-1,state=1:2",
                            "--unit", "8,form=packed58,channels=0",
                            "--line", "COM3", "--unit", "10,form=direct63,channels=0,state=0:1",
-                           // Alone on its line: the server re-opens a line before each poll,
-                           // which discards what it has not read yet.
+                           // A unit reporting unasked, alone on its line.
                            "--line", "COM4", "--unit", "9,form=direct12,channels=0,active=2"}))
         << sim.Log().toStdString();
 
@@ -273,6 +272,116 @@ TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
     EXPECT_GE(common, qsizetype(std::size(rows)));
     EXPECT_LE(std::abs(frames.size() - other.size()), 2);
     EXPECT_EQ(frames.mid(0, common), other.mid(0, common));
+}
+
+// Ten lines: line 1's unit answers for three channels in one burst (three long answers back to
+// back on the wire, 387 characters, every second); one unit on each other line, active or polled.
+// Every answer a unit sends once the client is there reaches the client whole, and in the order
+// the line carried it.
+TEST(RelayEndToEnd, EveryAnswerOfTenLinesReachesTheClientWholeAndInOrder) {
+    Dirs dirs;
+    ASSERT_TRUE(dirs.Valid());
+    struct Row {
+        QString line;
+        int unit, channel;
+        bool active;
+    };
+    std::vector<Row> rows;
+    QStringList args{"--line", "COM1", "--unit", "1,form=direct63,channels=0-2,interval=1"};
+    for (int ch = 0; ch < 3; ++ch) rows.push_back({"COM1", 1, ch, true});
+    for (int t = 2; t <= 10; ++t) {
+        const bool active = t % 2 == 1;
+        args << "--line" << QStringLiteral("COM%1").arg(t) << "--unit"
+             << QStringLiteral("%1,form=%2,channels=0%3").arg(t).arg(t % 3 ? "direct63" : "direct69").arg(active ? ",interval=1" : "");
+        rows.push_back({QStringLiteral("COM%1").arg(t), t, 0, active});
+    }
+    Simulator sim;  // paced at 9600 baud; values not fixed, so that every answer is another
+    ASSERT_TRUE(sim.Start(dirs.ports.path(), args)) << sim.Log().toStdString();
+
+    QStringList rowSpecs, terminals;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        rowSpecs << QStringLiteral("%1;Ряд %1;Терминал%2;%3;%4;%5;5")
+                        .arg(i + 1)
+                        .arg(r.line.mid(3), r.active ? "Активный БО" : "По запросу")
+                        .arg(r.unit)
+                        .arg(r.channel);
+    }
+    for (int t = 1; t <= 10; ++t) terminals << QStringLiteral("%1;COM%1").arg(t);
+    PollsrvProcess server;
+    const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), rowSpecs, terminals);
+    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
+    Client client;
+    ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+    const qsizetype connected = sim.Log().size();
+    sim.Command("active COM1/1 on");
+    for (int t = 3; t <= 10; t += 2) sim.Command(QStringLiteral("active COM%1/%1 on").arg(t).toLatin1());
+
+    // The relayed frames of each line, in the order they came.
+    const auto relayedPerLine = [&] {
+        std::map<QString, QList<QByteArray>> perLine;
+        for (const QByteArray& f : client.Frames()) {
+            const std::size_t row = p::ByteAt(Decode(f), 4);
+            perLine[row < rows.size() ? rows[row].line : QStringLiteral("none")].append(f);
+        }
+        return perLine;
+    };
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto perLine = relayedPerLine();
+            if (perLine.count("COM1") == 0 || perLine.at("COM1").size() < 6) return false;
+            for (int t = 2; t <= 10; ++t) {
+                const auto it = perLine.find(QStringLiteral("COM%1").arg(t));
+                if (it == perLine.end() || it->second.size() < 2) return false;
+            }
+            return true;
+        },
+        30000))
+        << sim.Log().toStdString();
+    // What the units queued until now is on the wire well within the pause (a burst takes 0.4 s).
+    const qsizetype sent = sim.Log().size();
+    Pause(1000);
+    const auto perLine = relayedPerLine();
+    ASSERT_EQ(perLine.count("none"), 0u) << "a frame for a row not in use";
+
+    // The relayed frame an answer of `line` becomes, given the clock block the server put in.
+    const auto relayedForm = [&](const QString& line, const QByteArray& answerText, const p::ClockBlock& clock) {
+        const p::Bytes answer = Decode(answerText);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].line == line && rows[i].unit == p::ByteAt(answer, 0) && rows[i].channel == p::ByteAt(answer, 4)) {
+                const auto name = p::MakeRelayName(qv8t::common::ToCp1251(QStringLiteral("Ряд %1").arg(i + 1)).toStdString());
+                return Frame(p::BuildRelayedFromDirect(answer, std::uint8_t(i), clock, name));
+            }
+        }
+        return QByteArray();
+    };
+    for (int t = 1; t <= 10; ++t) {
+        const QString line = QStringLiteral("COM%1").arg(t);
+        SCOPED_TRACE(line.toStdString());
+        const QList<QByteArray> relayed = perLine.at(line);
+        const QList<LogFrame> answers = sim.Frames(line, true);
+        const auto matches = [&](qsizetype answer, const QByteArray& frame) {
+            const p::Bytes message = Decode(frame);
+            const auto clock = p::MeasurementView(message).RelayedClock();
+            return clock && relayedForm(line, answers[answer].text, *clock) == frame;
+        };
+        // The first relayed frame is one of the answers, and from there on every answer follows
+        // in order, none left out, each whole.
+        qsizetype first = 0;
+        while (first < answers.size() && !matches(first, relayed.first())) ++first;
+        ASSERT_LT(first, answers.size()) << relayed.first().toStdString();
+        for (qsizetype k = 0; k < relayed.size(); ++k) {
+            ASSERT_LT(first + k, answers.size());
+            ASSERT_TRUE(matches(first + k, relayed[k])) << "frame " << k << ": " << relayed[k].toStdString() << "\nanswer "
+                                                         << answers[first + k].text.toStdString();
+        }
+        // Every answer sent after the client connected and before the pause is among them.
+        for (qsizetype a = 0; a < answers.size(); ++a) {
+            if (answers[a].at < connected || answers[a].at >= sent) continue;
+            EXPECT_TRUE(a >= first && a < first + relayed.size()) << "answer " << a << " not relayed: " << answers[a].text.toStdString();
+        }
+    }
+    EXPECT_EQ(server.Process().state(), QProcess::Running);
 }
 
 // "053" goes to row 5's unit as command 99 with value 3; "074" sent before the next one-second

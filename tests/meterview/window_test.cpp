@@ -262,7 +262,7 @@ TEST_F(ClientTest, EventMonitorAndItsBoxes) {
     EXPECT_EQ(open, 1);
     EXPECT_EQ(monitor.memoEventList()->document()->blockCount(), 3);
     EXPECT_TRUE(monitor.memoEventList()->toPlainText().endsWith(QStringLiteral("завершил работу с программой.")));
-    boxes.OpenErrorBox()->close();
+    boxes.OpenOnceBox()->close();
     monitor.findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
     EXPECT_FALSE(monitor.isVisible());
 }

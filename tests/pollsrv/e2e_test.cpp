@@ -32,8 +32,7 @@ TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
     qputenv("QV8T_PORT_DIR", portDir.path().toLocal8Bit());
 
     // COM1: a polled unit with the long direct answer and an active unit with the short one;
-    // COM2: a polled unit answering in the packed form and a unit that never answers. The
-    // server reads 100 characters a second per line, so the lines carry less than that.
+    // COM2: a polled unit answering in the packed form and a unit that never answers.
     UnitsimProcess sim;
     ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--line"),
                                            QStringLiteral("COM1"), QStringLiteral("--unit"),
@@ -63,11 +62,10 @@ TEST(EndToEnd, PolledAndActiveUnitsOnTwoTerminalsAgainstTheSimulator) {
     ASSERT_EQ(core.RSSettings()->Text(kRowStatus, 1), QStringLiteral("Подключен"));
     ASSERT_EQ(core.RSSettings()->Text(kRowStatus, 2), QStringLiteral("Подключен"));
 
-    QTimer rs, send, wait;
-    QObject::connect(&rs, &QTimer::timeout, &core, &PollServer::RSTimerTimer);
+    // The lines are read as they report data; only the scheduler and the watchdog are timers.
+    QTimer send, wait;
     QObject::connect(&send, &QTimer::timeout, &core, &PollServer::TimerSendQuerryTimer);
     QObject::connect(&wait, &QTimer::timeout, &core, &PollServer::TimerWaitAnsewerTimer);
-    rs.start(100);
     send.start(1000);
     wait.start(100);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
@@ -30,19 +31,26 @@ struct FakePort {
     std::function<QByteArray(const QByteArray&)> units;
 };
 
+class FakeLine;
+
 class FakePorts : public common::SerialLineFactory {
 public:
     FakePort& Port(const QString& comName) { return ports_[comName]; }
     std::unique_ptr<common::SerialLine> Create() override;
+    // A turn of the event loop: every open line whose port has new bytes reports them, and a
+    // line whose device went away closes, as the real line learns of both from the event loop.
+    void ReportArrivals();
 
 private:
     std::map<QString, FakePort> ports_;
+    std::vector<FakeLine*> lines_;
     friend class FakeLine;
 };
 
 class FakeLine : public common::SerialLine {
 public:
-    explicit FakeLine(FakePorts& ports) : ports_(ports) {}
+    explicit FakeLine(FakePorts& ports) : ports_(ports) { ports_.lines_.push_back(this); }
+    ~FakeLine() override { std::erase(ports_.lines_, this); }
     bool Open(const QString& portName, int) override {
         Close();
         FakePort& port = ports_.ports_[portName];
@@ -77,14 +85,30 @@ public:
         if (port.units) port.unread += port.units(bytes);
         return bytes.size();
     }
+    void SetDataArrived(std::function<void()> onData) override { dataArrived_ = std::move(onData); }
+
+    void EventLoopTurn() {
+        if (name_.isEmpty()) return;
+        const FakePort& port = ports_.ports_[name_];
+        if (port.vanished) {
+            Close();
+        } else if (!port.unread.isEmpty() && dataArrived_) {
+            dataArrived_();
+        }
+    }
 
 private:
     FakePorts& ports_;
     QString name_;
     common::SerialInputQueue input_;
+    std::function<void()> dataArrived_;
 };
 
 inline std::unique_ptr<common::SerialLine> FakePorts::Create() { return std::make_unique<FakeLine>(*this); }
+
+inline void FakePorts::ReportArrivals() {
+    for (FakeLine* line : std::vector<FakeLine*>(lines_)) line->EventLoopTurn();
+}
 
 using FakePrompt = qv8t::test::FakePrompt;
 

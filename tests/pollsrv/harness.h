@@ -1,5 +1,6 @@
 // A server on fake ports, its configuration written through the provisioning code, and a clock
-// of 100-ms steps: step k runs RSTimer and TimerWaitAnsewer, every tenth step TimerSendQuerry.
+// of 100-ms steps: step k lets the lines report what arrived and runs TimerWaitAnsewer, every
+// tenth step TimerSendQuerry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ protected:
 
     void Step() {
         ++step;
-        core->RSTimerTimer();
+        ports.ReportArrivals();
         core->TimerWaitAnsewerTimer();
         if (step % 10 == 0) core->TimerSendQuerryTimer();
     }
@@ -125,10 +126,8 @@ protected:
 
     // Makes the units on `comName` send `bytes` now.
     void Send(const QString& comName, const QByteArray& bytes) { ports.Port(comName).unread += bytes; }
-    // Reads until the port is drained.
-    void Drain() {
-        for (int i = 0; i < 100; ++i) core->RSTimerTimer();
-    }
+    // The lines report what has arrived; the server reads it all at once.
+    void Drain() { ports.ReportArrivals(); }
 
     // The same values as WriteConfiguration, put on disk at once rather than value by value:
     // most tests only need some configuration, and a store write per value costs a file sync.

@@ -328,6 +328,29 @@ TEST_F(ServerTest, TerminalOfActiveRowsIsOpenedAgainOnceItsLineComesBack) {
     EXPECT_EQ(Cell(1, kColStatus), QStringLiteral("Получены данные"));
 }
 
+// A poll finds the port the terminal holds and keeps it as it is: opening it again would drop
+// what has arrived on it and is not read yet, here the first part of an active unit's answer.
+TEST_F(ServerTest, PollKeepsThePortTheTerminalHoldsAndWhatArrivedOnIt) {
+    SetTerminal(1, QStringLiteral("COM1"));
+    SetRow(1, T1, QStringLiteral("По запросу"), 2, 0, 1);  // never answers
+    SetRow(2, T1, QStringLiteral("Активный БО"), 1, 0, 60);
+    StartServer();
+    FakePort& port = ports.Port(QStringLiteral("COM1"));
+    const QByteArray answer = Frame(Direct(1, 0, 0));
+
+    Send(QStringLiteral("COM1"), answer.left(15));
+    core->TimerSendQuerryTimer();
+    Send(QStringLiteral("COM1"), answer.mid(15));
+    Drain();
+    EXPECT_EQ(WrittenMessages(port.written).size(), 1u);
+    EXPECT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(Cell(2, kColStatus), QStringLiteral("Получены данные"));
+
+    Run(50);
+    EXPECT_GE(WrittenMessages(port.written).size(), 3u);
+    EXPECT_EQ(port.opens, 1);
+}
+
 TEST_F(ServerTest, NotConnectedRowShowsDashAndIsNeverPolled) {
     SetTerminal(1, QStringLiteral("COM1"));
     SetRow(1, QStringLiteral("Не подключен"), QStringLiteral("По запросу"), 1, 0, 5);
@@ -557,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Receiver
 
-TEST_F(ServerTest, FramesAreAssembledFromTenBytesPerTick) {
+TEST_F(ServerTest, FramesAreAssembledAcrossReads) {
     SetTerminal(1, QStringLiteral("COM1"));
     SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
     SetRow(2, T1, QStringLiteral("Активный БО"), 2, 0, 60);
@@ -566,21 +589,23 @@ TEST_F(ServerTest, FramesAreAssembledFromTenBytesPerTick) {
     std::vector<LinkIndicator> indicator;
     QObject::connect(core.get(), &PollServer::linkIndicatorChanged, [&](LinkIndicator v) { indicator.push_back(v); });
 
-    // 27 characters: complete in the third read. Then noise and a frame whose CR ends the third
-    // read and whose LF comes in the fourth.
+    // 27 characters arriving in three reads: complete with the third. Then noise and a frame
+    // whose CR ends one read and whose LF comes in the next.
     const QByteArray first = Frame(Direct(1, 0, 0));
-    Send(QStringLiteral("COM1"), first);
-    core->RSTimerTimer();
-    core->RSTimerTimer();
+    for (const QByteArray& piece : {first.left(10), first.mid(10, 10)}) {
+        Send(QStringLiteral("COM1"), piece);
+        Drain();
+    }
     EXPECT_EQ(Cell(1, kColStatus), QString());
-    core->RSTimerTimer();
+    Send(QStringLiteral("COM1"), first.mid(20));
+    Drain();
     EXPECT_EQ(Cell(1, kColStatus), kReceived);
 
     Send(QStringLiteral("COM1"), QByteArray("zzzz") + Frame(Direct(2, 0, 1)).chopped(1));
-    for (int i = 0; i < 3; ++i) core->RSTimerTimer();
+    Drain();
     EXPECT_EQ(Cell(2, kColStatus), QString());
     Send(QStringLiteral("COM1"), "\n");
-    core->RSTimerTimer();
+    Drain();
     EXPECT_EQ(Cell(2, kColStatus), QStringLiteral("ЖТР ожидает ответа от датчика"));
 
     // A ':' inside a frame silently drops the part before it; no red blink.
@@ -589,6 +614,19 @@ TEST_F(ServerTest, FramesAreAssembledFromTenBytesPerTick) {
     Drain();
     EXPECT_EQ(Cell(3, kColStatus), QStringLiteral("Нет тарировочной таблицы"));
     EXPECT_EQ(indicator, std::vector<LinkIndicator>{LinkIndicator::Intact});
+}
+
+// Everything a read brings is handled before it returns: answers arriving together are each
+// shown and relayed, in the order they came, with no later read needed.
+TEST_F(ServerTest, AnswersArrivingTogetherAreAllHandledInOneRead) {
+    SetTerminal(1, QStringLiteral("COM1"));
+    for (int n = 1; n <= 3; ++n) SetRow(n, T1, QStringLiteral("Активный БО"), 1, n - 1, 60);
+    StartServer();
+    Send(QStringLiteral("COM1"), Frame(Direct(1, 0, 0)) + Frame(Direct(1, 1, 1)) + Frame(Direct(1, 2, 3)));
+    ports.ReportArrivals();
+    ASSERT_EQ(sink.messages.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sink.messages[i][4], i);
+    EXPECT_EQ(Cell(3, kColStatus), QStringLiteral("Нет тарировочной таблицы"));
 }
 
 TEST_F(ServerTest, BadFramesBlinkRedAndChangeNothing) {
@@ -673,51 +711,47 @@ TEST_F(ServerTest, OverlongFrameIsDiscardedAndTheNextOneAssembled) {
     const QByteArray bytes = QByteArray(":") + QByteArray(600, '0') + "\r\n" + Frame(Direct(1, 0, 2));
     for (qsizetype i = 0; i < bytes.size(); i += 10) {
         Send(QStringLiteral("COM1"), bytes.mid(i, 10));
-        core->RSTimerTimer();
+        Drain();
     }
     EXPECT_EQ(Cell(1, kColStatus), QStringLiteral("Нет сигнала от датчика (адрес 7)"));
     EXPECT_EQ(sink.messages.size(), 1u);
 }
 
-TEST_F(ServerTest, UnitSendingFasterThanTheLineIsReadIsRelayedFewSecondsLate) {
+TEST_F(ServerTest, UnitSendingAlmostAsFastAsItsLineIsRelayedAsItArrives) {
     SetTerminal(1, QStringLiteral("COM1"));
     SetRow(1, T1, QStringLiteral("Активный БО"), 1, 0, 60);
     StartServer();
 
-    // An active unit sending six 69-byte answers a second, 846 characters, each stamped with its
-    // clock; the server reads 100 characters a second.
-    auto answerAt = [](const QDateTime& t) {
+    // An active unit sending six 69-byte answers a second, 846 characters, each marked with the
+    // 100-ms step its first character went out in (data bytes 10 and 11, which are relayed).
+    auto answerAt = [](int tick) {
         Bytes m = Direct(1, 0, 0, 69);
-        const Bytes stamp{static_cast<std::uint8_t>(t.time().second()), static_cast<std::uint8_t>(t.time().minute()),
-                          static_cast<std::uint8_t>(t.time().hour()), static_cast<std::uint8_t>(t.date().day()),
-                          static_cast<std::uint8_t>(t.date().month()),
-                          static_cast<std::uint8_t>(t.date().year() - 2000)};
-        std::copy(stamp.begin(), stamp.end(), m.begin() + 62);
+        m[10] = static_cast<std::uint8_t>(tick >> 8);
+        m[11] = static_cast<std::uint8_t>(tick);
         return Frame(m);
-    };
-    auto relayedAt = [](const Bytes& r) {
-        return QDateTime(QDate(2000 + r[67], r[66], r[65]), QTime(r[64], r[63], r[62]));
     };
 
     QByteArray unsent;
-    QDateTime lastRelayed;
+    int begun = 0;  // answers whose first character has gone out
     std::size_t seen = 0;
-    qint64 worstAge = 0;
-    for (int tick = 0; tick < 1400; ++tick) {
-        clock.now = clock.now.addMSecs(100);
+    int worstAge = 0;
+    for (int tick = 0; tick < 300; ++tick) {
         const int count = (tick + 1) * 846 / 10 - tick * 846 / 10;
-        while (unsent.size() < count) unsent += answerAt(clock.now);
+        while (unsent.size() < count) {
+            unsent += answerAt(tick);
+            ++begun;
+        }
         Send(QStringLiteral("COM1"), unsent.left(count));
         unsent.remove(0, count);
         Step();
-        for (; seen < sink.messages.size(); ++seen) lastRelayed = relayedAt(sink.messages[seen]);
-        // After a start-up second, the newest relayed measurement is never more than 5 s old.
-        if (tick >= 50) {
-            ASSERT_TRUE(lastRelayed.isValid()) << "nothing relayed by tick " << tick;
-            worstAge = std::max(worstAge, lastRelayed.msecsTo(clock.now));
+        for (; seen < sink.messages.size(); ++seen) {
+            const Bytes& r = sink.messages[seen];
+            worstAge = std::max(worstAge, tick - ((r[10] << 8) | r[11]));
         }
     }
-    EXPECT_LT(worstAge, 5000);
+    // Every answer whose last character went out is relayed, within two steps of its first.
+    EXPECT_EQ(sink.messages.size(), std::size_t(begun - (unsent.isEmpty() ? 0 : 1)));
+    EXPECT_LE(worstAge, 2);
     EXPECT_EQ(Cell(1, kColStatus), kReceived);
 }
 

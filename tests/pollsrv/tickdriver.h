@@ -39,7 +39,11 @@ private:
     PollServer& core_;
     QObject context_;
     long now_ = 0;
-    std::array<long, kTicks.size()> due_{kOff, kOff, kOff, kOff};
+    std::array<long, kTicks.size()> due_ = [] {
+        std::array<long, kTicks.size()> off{};
+        off.fill(kOff);
+        return off;
+    }();
 };
 
 }  // namespace qv8t::pollsrv::test

@@ -172,8 +172,8 @@ TEST_F(ConfiguratorTest, EveryCommandSendsItsFrameAndTheAnswerShowsItsMessage) {
         EXPECT_EQ(cfg->Status().Bar(kPanelTx), kBarFull);
         cfg->Engine().TXBarTimer();
         if (!c.answer.empty()) line.Arrive(Frame(c.answer));
-        EXPECT_EQ(prompt.information, c.information);
-        EXPECT_EQ(prompt.Count(), prompt.information.size());
+        EXPECT_EQ(prompt.informationOnce, c.information);
+        EXPECT_EQ(prompt.Count(), prompt.informationOnce.size());
         prompt.Clear();
     }
 }
@@ -200,7 +200,7 @@ TEST_F(ConfiguratorTest, AnswersNobodyAskedForAreActedOnByTheirCode) {
     };
     for (const Case& c : cases) {
         line.Arrive(Frame(c.answer));
-        EXPECT_EQ(prompt.information, c.information) << int(c.answer[1]);
+        EXPECT_EQ(prompt.informationOnce, c.information) << int(c.answer[1]);
         EXPECT_EQ(prompt.errorsOnce, c.errorsOnce) << int(c.answer[1]);
         EXPECT_EQ(prompt.Count(), c.information.size() + c.errorsOnce.size());
         prompt.Clear();
@@ -215,7 +215,7 @@ TEST_F(ConfiguratorTest, SignatureAnswersAreComparedWithTheStoredCrc) {
     line.Arrive(Frame({101, 55, 2, 0x12, 0x34}));
     line.Arrive(Frame({101, 67, 0xBE, 0xEF}));
     line.Arrive(Frame({101, 67, 0xBE, 0xEE}));
-    EXPECT_EQ(prompt.information, (QStringList{kSignatureMatches, kSignatureMatches}));
+    EXPECT_EQ(prompt.informationOnce, (QStringList{kSignatureMatches, kSignatureMatches}));
     EXPECT_EQ(prompt.errorsOnce, QStringList{kSignatureDiffers});
 }
 
@@ -248,9 +248,9 @@ TEST_F(ConfiguratorTest, FramesAreAssembledAcrossReadsAndDamagedOnesOnlyLightThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QByteArray& r : c.reads) line.Arrive(r);
-        EXPECT_EQ(prompt.information.size(), c.answers);
+        EXPECT_EQ(prompt.informationOnce.size(), c.answers);
         EXPECT_EQ(cfg->Status().Bar(kPanelCrc), c.crc ? kBarFull : 0);
-        EXPECT_EQ(prompt.Count(), prompt.information.size());
+        EXPECT_EQ(prompt.Count(), prompt.informationOnce.size());
         cfg->Engine().CRCFailedTimer();
         cfg->Engine().RXBarTimer();
         prompt.Clear();
@@ -277,19 +277,6 @@ TEST_F(ConfiguratorTest, BarsAskForTheirTimers) {
     EXPECT_EQ(lit[2][0].toInt(), int(kPanelCrc));
 }
 
-TEST_F(ConfiguratorTest, AnswersArrivingWhileABoxIsOpenAreTakenInOrderAfterIt) {
-    StartOnCom1();
-    bool nested = false;
-    prompt.onInformation = [&](const QString&) {
-        if (nested) return;
-        nested = true;
-        line.Arrive(Frame({101, 65}) + Frame({101, 68}));  // read while the first box is open
-    };
-    line.Arrive(Frame({101, 76}));
-    EXPECT_EQ(prompt.information, (QStringList{QStringLiteral("Команда выполнена"), QStringLiteral("Общие настройки записаны в БО"),
-                                               QStringLiteral("Настройки выходов РЕЛЕ записаны в БО")}));
-}
-
 TEST_F(ConfiguratorTest, NothingIsSentWithoutAPortOrWithAnAddressThatIsNoNumber) {
     StartOnCom1(QStringLiteral("1O1"));
     cfg->mmCMD50GetStatusBOClick();
@@ -304,26 +291,6 @@ TEST_F(ConfiguratorTest, NothingIsSentWithoutAPortOrWithAnAddressThatIsNoNumber)
 }
 
 // ---- Measurement modes ----------------------------------------------------------------------
-
-// A direct answer with the unit's clock (69 bytes with LRC): moisture 12.34 %, T1 -1.5, T2 21.7.
-B Measurement69(std::uint8_t address, std::uint8_t channel, std::uint8_t flags = 0, std::uint8_t second = 7) {
-    B m(68, 0);
-    m[0] = address;
-    m[1] = 52;
-    m[2] = 9;  // sensor address
-    m[3] = 0;
-    m[4] = channel;
-    m[7] = flags;
-    m[24] = 1234 >> 8, m[25] = 1234 & 0xFF;
-    m[32] = 0xFF, m[33] = 0xF1;  // -15
-    m[34] = 0, m[35] = 217;
-    m[46] = 0x0D, m[47] = 0xAC;  // 3500
-    m[52] = 0, m[53] = 123;
-    m[54] = 0x01, m[55] = 0x00;
-    const std::uint8_t clockBytes[6] = {second, 4, 13, 15, 3, 26};
-    for (int i = 0; i < 6; ++i) m[62 + i] = clockBytes[i];
-    return m;
-}
 
 QList<int> PolledChannels(const QByteArray& written) {
     QList<int> channels;
@@ -414,7 +381,7 @@ TEST_F(ConfiguratorTest, QueryModeWaitsTheAnswerWaitAndAnAcceptedAnswerMovesOn) 
 
 // ---- Unit address ---------------------------------------------------------------------------
 
-TEST_F(ConfiguratorTest, AddressIsLearntFromFramesAboveNinetyNine) {
+TEST_F(ConfiguratorTest, AddressIsLearntFromAcceptedFramesAboveNinetyNine) {
     StartOnCom1(QStringLiteral("101"));
     QSignalSpy field(cfg.get(), &Configurator::adrBOTextChanged);
     struct Case {
@@ -428,8 +395,9 @@ TEST_F(ConfiguratorTest, AddressIsLearntFromFramesAboveNinetyNine) {
     const Case cases[] = {
         {"Address16Ignored", true, Frame({16, 76}), QStringLiteral("101")},
         {"AddressE1Taken", true, Frame({0xE1, 200}), QStringLiteral("225")},
-        {"EvenWhenTheLrcFails", true, bad150, QStringLiteral("150")},
-        {"EvenBeforeTheFrameEnds", true, ":C8", QStringLiteral("200")},
+        {"NotWhenTheLrcFails", true, bad150, QStringLiteral("225")},
+        {"NotBeforeTheFrameEnds", true, ":C8", QStringLiteral("225")},
+        {"OnceItEnds", true, Frame({200, 76}), QStringLiteral("200")},
         {"NotWhenSwitchedOff", false, Frame({0xD2, 200}), QStringLiteral("200")},
     };
     for (const Case& c : cases) {
@@ -439,7 +407,15 @@ TEST_F(ConfiguratorTest, AddressIsLearntFromFramesAboveNinetyNine) {
         EXPECT_EQ(Stored(kAdrBO), c.expected) << c.name;
         EXPECT_EQ(cfg->AdrBOText(), c.expected) << c.name;
     }
-    EXPECT_EQ(field.count(), 3);
+    EXPECT_EQ(field.count(), 2);
+
+    // The same unit again and again (active mode): the settings file is not written again.
+    cfg->MMAutoDefineAdrBOClick();
+    ASSERT_TRUE(QFile::remove(store->FilePath()));
+    for (int i = 0; i < 70; ++i) line.Arrive(Frame({200, 76}));
+    EXPECT_FALSE(QFile::exists(store->FilePath()));
+    line.Arrive(Frame({201, 76}));
+    EXPECT_EQ(Stored(kAdrBO), QStringLiteral("201"));
 }
 
 TEST_F(ConfiguratorTest, AddressForThePcIsStoredAsTyped) {
@@ -466,12 +442,12 @@ TEST_F(ConfiguratorTest, ChangingTheUnitAddress) {
 
     EXPECT_TRUE(cfg->btnWriteBOAdrClick(QStringLiteral("50")));
     EXPECT_EQ(line.TakeWritten(), Frame({101, 82, 50}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Адрес БО изменен на 50")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Адрес БО изменен на 50")});
     EXPECT_EQ(Panel(kPanelAddress), QStringLiteral("101"));  // 50 is no unit address to learn
 
     prompt.Clear();
     EXPECT_TRUE(cfg->btnWriteBOAdrClick(QStringLiteral("200")));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Адрес БО изменен на 200")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Адрес БО изменен на 200")});
     EXPECT_EQ(Panel(kPanelAddress), QStringLiteral("200"));
     EXPECT_EQ(Stored(kAdrBO), QStringLiteral("200"));
 }

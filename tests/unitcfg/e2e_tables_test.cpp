@@ -51,7 +51,7 @@ protected:
         watch.start(1000);
     }
     bool Shown(const QString& text, int ms) {
-        return RunUntil([&] { return prompt.information.contains(text); }, ms);
+        return RunUntil([&] { return prompt.informationOnce.contains(text); }, ms);
     }
 
     QTemporaryDir portDir, configDir, dataDir;
@@ -104,7 +104,7 @@ TEST_F(TablesEndToEnd, TableRelaysAndClockAgainstTheSimulator) {
     prompt.Clear();
     tarTab->btnSignTarTabClick();
     ASSERT_TRUE(RunUntil([&] { return prompt.Count() > 0; }, 3000));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 
     // Relay #3 on channel 5's maximum, active high.
     RelaySettings relays(cfg->Engine(), *file);
@@ -121,7 +121,7 @@ TEST_F(TablesEndToEnd, TableRelaysAndClockAgainstTheSimulator) {
     prompt.Clear();
     relays.btnReadSignaturesRelaySettingsClick();
     ASSERT_TRUE(RunUntil([&] { return prompt.Count() > 0; }, 3000));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 
     // The clock: set from the PC (the day before), then read.
     SetDateTime dateTime(cfg->Engine(), clock);
@@ -151,7 +151,7 @@ TEST_F(TablesEndToEnd, UnitSilencedMidTransferEndsWithTheMessage) {
     EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("ЖТР не отвечает. Чтение таблицы прервано: передано блоков ")));
     EXPECT_FALSE(tarTab->TransferVisible());
     EXPECT_TRUE(tarTab->CloseVisible());
-    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_TRUE(prompt.questionsOnce.isEmpty());
 }
 
 }  // namespace

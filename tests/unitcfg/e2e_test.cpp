@@ -4,7 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -19,6 +24,7 @@
 #include "schema.h"
 #include "support/eventloop.h"
 #include "support/programs.h"
+#include "qv8t/widgets/qtprompt.h"
 
 namespace qv8t::unitcfg::test {
 namespace {
@@ -118,7 +124,7 @@ TEST_F(EndToEnd, EveryCommandAgainstTheSimulator) {
         if (!k.request.isEmpty()) {
             EXPECT_EQ(line.written, QByteArray(k.request).replace(' ', ""));
         }
-        const auto shown = [&] { return prompt.information + prompt.errors + prompt.errorsOnce; };
+        const auto shown = [&] { return prompt.informationOnce + prompt.errors + prompt.errorsOnce; };
         if (k.messages.isEmpty()) {
             qv8t::test::Pause(300);
         } else {
@@ -129,6 +135,44 @@ TEST_F(EndToEnd, EveryCommandAgainstTheSimulator) {
     // The changed unit answers from its new address, which detection took over (above 99).
     EXPECT_EQ(cfg->Status().Text(kPanelAddress), QStringLiteral("150"));
     EXPECT_EQ(store->Read(QString(), kAdrBO), QStringLiteral("150"));
+}
+
+// The real program without a display: --help prints its usage, a bad command line says so, and
+// neither starts the program nor leaves settings or folders behind.
+TEST(CommandLine, HelpAndBadOptionsNeedNoDisplayAndWriteNothing) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QV8T_CONFIG_DIR", "QV8T_DATA_DIR"}) {
+        env.insert(QString::fromLatin1(name), home.path());
+    }
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* out;  // a part of what is printed on standard output ("" = nothing)
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "QV8T_DATA_DIR", ""},
+        {{"-h"}, 0, "Exit status: 0 ended normally, 1 start-up failed", ""},
+        {{"--bogus"}, 2, "", "unitcfg: Unknown option 'bogus'."},
+        {{"stray"}, 2, "", "unexpected argument 'stray'"},
+        {{"--screenshot-delay", "soon"}, 2, "", "milliseconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(UNITCFG_PATH), c.args);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_EQ(out.contains(QString::fromUtf8(c.out)) && (*c.out || out.isEmpty()), true) << out.toStdString();
+        EXPECT_EQ(err.contains(QString::fromUtf8(c.err)) && (*c.err || err.isEmpty()), true) << err.toStdString();
+        EXPECT_TRUE(QDir(home.path()).isEmpty());
+    }
 }
 
 TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
@@ -161,8 +205,8 @@ TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
     ASSERT_TRUE(cfg->OpenPort(QStringLiteral("COM1")));
     cfg->SetAdrBOOk(QStringLiteral("101"));
     cfg->mmCMD50GetStatusBOClick();
-    EXPECT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 3000));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
+    EXPECT_TRUE(RunUntil([&] { return !prompt.informationOnce.isEmpty(); }, 3000));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("В ЖТР разрешен опрос всех измерительных каналов")});
 }
 
 
@@ -181,8 +225,8 @@ TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
 
     // Read all: our file is the simulator's image.
     transfer.mmReadAllSettingsClick();
-    ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    ASSERT_TRUE(RunUntil([&] { return !prompt.informationOnce.isEmpty(); }, 10000));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
     const QString ours = file.FilePath(225);
     ASSERT_EQ(FileContent(ours).size(), 12544);
     EXPECT_EQ(FileContent(ours), FileContent(simImage));
@@ -191,15 +235,15 @@ TEST_F(EndToEnd, WholeUnitReadWriteAndSignatureAgainstTheSimulator) {
     ASSERT_TRUE(file.WriteBlock(225, 11392 + 2 * 128 + 5, protocol::Bytes{0x12, 0x34}));
     prompt.Clear();
     transfer.mmWriteAllSettingsClick();
-    ASSERT_TRUE(RunUntil([&] { return !prompt.information.isEmpty(); }, 10000));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    ASSERT_TRUE(RunUntil([&] { return !prompt.informationOnce.isEmpty(); }, 10000));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
     EXPECT_TRUE(RunUntil([&] { return FileContent(simImage) == FileContent(ours); }, 3000));
 
     // The signature compares with the file.
     prompt.Clear();
     transfer.mmSignaturesAllSettingsClick();
     ASSERT_TRUE(RunUntil([&] { return prompt.Count() > 0; }, 3000));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
     ASSERT_TRUE(file.WriteBlock(225, 100, protocol::Bytes{0xA5}));
     prompt.Clear();
     transfer.mmSignaturesAllSettingsClick();
@@ -281,6 +325,64 @@ TEST_F(EndToEnd, ActiveModeRowsAndTheirDayFiles) {
     EXPECT_EQ(cfg->Monitor().AdrBO(), QStringLiteral("101"));
     EXPECT_EQ(cfg->Monitor().MsgNum(), QStringLiteral("52"));
     EXPECT_TRUE(prompt.errorsOnce.isEmpty() && prompt.errors.isEmpty());
+}
+
+// The program's real boxes against a unit in active mode: the answer to "#76 Вкл активный режим"
+// opens its box, nobody closes it for a while, and every measurement the unit sends meanwhile
+// (far more than the bytes the configurator keeps unread) is in the day files.
+TEST_F(EndToEnd, EveryMeasurementSentWhileAnAnswersBoxIsOpenIsInTheDayFiles) {
+    constexpr int kHoldMs = 5000;
+    UnitsimProcess sim;
+    ASSERT_TRUE(sim.Start(portDir.path(), {QStringLiteral("--unpaced"), QStringLiteral("--fixed"), QStringLiteral("--verbose"),
+                                           QStringLiteral("--line"), QStringLiteral("COM1"), QStringLiteral("--unit"),
+                                           QStringLiteral("101,channels=all,interval=0.05")}))
+        << sim.Log().toStdString();
+    widgets::QtPrompt boxes(QStringLiteral("QV8T"));
+    const auto realLine = common::CreateQtSerialLine(common::SerialInputQueue::kReadOnArrivalCapacity);
+    QTemporaryDir boxData;
+    ASSERT_TRUE(boxData.isValid());
+    Configurator c(*store, *realLine, boxes, clock, boxData.path());
+    ASSERT_FALSE(c.FormCreate());
+    ASSERT_TRUE(c.OpenPort(QStringLiteral("COM1")));
+    c.SetAdrBOOk(QStringLiteral("101"));
+
+    // The box is closed kHoldMs after it opened, whether it waits for the user or not.
+    bool closed = false;
+    QTimer watch;
+    QElapsedTimer open;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) box = boxes.OpenOnceBox();
+        if (!box || closed) return;
+        if (!open.isValid()) open.start();
+        if (open.elapsed() < kHoldMs) return;
+        closed = true;
+        box->close();
+    });
+    watch.start(20);
+    c.MMActiveRegOnClick();
+    ASSERT_TRUE(RunUntil([&] { return closed; }, kHoldMs + 5000)) << "no box opened";
+    qv8t::test::Pause(300);
+    sim.Command("active COM1/101 off");
+    qv8t::test::Pause(700);
+
+    // The measurements the simulator sent, by channel (byte 4), from its frame log.
+    std::array<int, 8> sentTo{};
+    for (const QByteArray& logLine : sim.Log().split('\n')) {
+        const qsizetype at = logLine.indexOf("COM1 -> :6534");
+        if (at >= 0) ++sentTo[static_cast<std::size_t>(logLine.mid(at + 8 + 9, 2).toInt(nullptr, 16) & 7)];
+    }
+    const auto sentBy = [&](int channel) { return sentTo[static_cast<std::size_t>(channel)]; };
+    const QString day = boxData.filePath(QStringLiteral("Данные/2026/Март/15/Измерения по каналу %1.mes"));
+    int sent = 0;
+    for (int ch = 0; ch < 8; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(DataLines(day.arg(ch + 1)).size(), sentBy(ch));
+        sent += sentBy(ch);
+    }
+    // More than the configurator keeps unread went by while the box was open (131 characters a frame).
+    EXPECT_GT(sent * 131, static_cast<int>(kReceiveQueueLimit));
+    EXPECT_FALSE(sim.Log().contains("port buffer full")) << "the configurator stopped reading";
 }
 
 TEST_F(EndToEnd, QueryModeRoundTheChannelsThenTheUnitFallsSilent) {

@@ -86,30 +86,59 @@ public:
     std::function<void()> dataArrived;
 };
 
+// Boxes that wait for the user are answered at once (`answerYes` to every question), with
+// `whileModal` run while such a box would be open. Boxes of outside input wait for nobody: their
+// questions are answered at once too, unless `holdQuestions` keeps them pending until Answer().
 class FakePrompt : public common::Prompt {
 public:
     void Information(const QString& text) override {
         information << text;
-        if (onInformation) onInformation(text);
+        Modal();
     }
-    void Error(const QString& text) override { errors << text; }
+    void Error(const QString& text) override {
+        errors << text;
+        Modal();
+    }
     bool Question(const QString& text) override {
         questions << text;
+        Modal();
         return answerYes;
     }
     void ErrorOnce(const QString& text) override { errorsOnce << text; }
+    void InformationOnce(const QString& text) override { informationOnce << text; }
+    void QuestionOnce(const QString& text, std::function<void(bool)> answered) override {
+        questionsOnce << text;
+        if (holdQuestions) {
+            pending.push_back(std::move(answered));
+        } else {
+            answered(answerYes);
+        }
+    }
+    // The user answers the oldest question still pending.
+    void Answer(bool yes) {
+        auto answered = std::move(pending.front());
+        pending.erase(pending.begin());
+        answered(yes);
+    }
 
-    int Count() const { return information.size() + errors.size() + questions.size() + errorsOnce.size(); }
+    int Count() const {
+        return information.size() + errors.size() + questions.size() + errorsOnce.size() + informationOnce.size() +
+               questionsOnce.size();
+    }
     void Clear() {
-        information.clear();
-        errors.clear();
-        questions.clear();
-        errorsOnce.clear();
+        for (QStringList* list : {&information, &errors, &questions, &errorsOnce, &informationOnce, &questionsOnce}) list->clear();
     }
 
     bool answerYes = false;
-    std::function<void(const QString&)> onInformation;  // runs while the box would be open
-    QStringList information, errors, questions, errorsOnce;
+    bool holdQuestions = false;
+    std::function<void()> whileModal;
+    QStringList information, errors, questions, errorsOnce, informationOnce, questionsOnce;
+    std::vector<std::function<void(bool)>> pending;
+
+private:
+    void Modal() {
+        if (whileModal) whileModal();
+    }
 };
 
 class FakeClock : public common::Clock {

@@ -14,6 +14,26 @@
 
 namespace qv8t::unitcfg::test {
 
+// A direct answer with the unit's clock (69 bytes with LRC): moisture 12.34 %, T1 -1.5, T2 21.7.
+inline protocol::Bytes Measurement69(std::uint8_t address, std::uint8_t channel, std::uint8_t flags = 0, std::uint8_t second = 7) {
+    protocol::Bytes m(68, 0);
+    m[0] = address;
+    m[1] = 52;
+    m[2] = 9;  // sensor address
+    m[3] = 0;
+    m[4] = channel;
+    m[7] = flags;
+    m[24] = 1234 >> 8, m[25] = 1234 & 0xFF;
+    m[32] = 0xFF, m[33] = 0xF1;  // -15
+    m[34] = 0, m[35] = 217;
+    m[46] = 0x0D, m[47] = 0xAC;  // 3500
+    m[52] = 0, m[53] = 123;
+    m[54] = 0x01, m[55] = 0x00;
+    const std::uint8_t clockBytes[6] = {second, 4, 13, 15, 3, 26};
+    for (int i = 0; i < 6; ++i) m[62 + i] = clockBytes[i];
+    return m;
+}
+
 class ConfiguratorTest : public ::testing::Test {
 protected:
     void SetUp() override {

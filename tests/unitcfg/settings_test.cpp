@@ -142,31 +142,49 @@ TEST_F(SettingsTest, ReadAllIsSavedUnderTheAnsweringUnitsAddress) {
     EXPECT_EQ(Requests(line.TakeWritten()).size(), 98u);
     EXPECT_EQ(FileBytes(225), ImageBytes(unitImage));
     EXPECT_FALSE(QFile::exists(file->FilePath(101)));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
     EXPECT_FALSE(cfg->TransferProgress().Visible());
     EXPECT_EQ(busy.count(), 2);
     EXPECT_FALSE(transfer->Busy());
 }
 
-TEST_F(SettingsTest, BlockNumberAbove97EndsATransfer) {
+TEST_F(SettingsTest, OnlyTheAnswerForTheBlockAskedForMovesATransferOn) {
     StartOnCom1(QStringLiteral("101"));
+    WriteFile(101, QByteArray(12544, '\x77'));  // a previous unit's bytes
     prompt.answerYes = true;
+    const auto block = [](std::uint8_t n, char fill) {
+        B a{101, 87, n};
+        a.resize(3 + 128, static_cast<std::uint8_t>(fill));
+        return Frame(a);
+    };
     transfer->mmReadAllSettingsClick();
-    B answer{101, 87, 96};
-    answer.resize(3 + 128, 0x5A);
-    line.Arrive(Frame(answer));
-    EXPECT_TRUE(prompt.information.isEmpty());
-    answer[2] = 98;  // past the image: ends the transfer, stored nowhere
-    answer[3] = 0x11;
-    line.Arrive(Frame(answer));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
-    EXPECT_EQ(FileBytes(101).size(), 12544);
-    EXPECT_EQ(FileBytes(101).mid(96 * 128), QByteArray(128, 0x5A) + QByteArray(128, '\0'));
+    line.TakeWritten();
+    // Answers naming other blocks than 0 (the last one, one past the image, a later one) change nothing.
+    for (std::uint8_t n : {97, 98, 200, 5}) line.Arrive(block(n, 0x11));
+    EXPECT_TRUE(line.TakeWritten().isEmpty());
+    EXPECT_EQ(cfg->TransferProgress().Position(), 0);
+    EXPECT_EQ(transfer->Running(), SettingsTransfer::Mode::Read);
+    for (std::uint8_t n = 0; n < 97; ++n) line.Arrive(block(n, static_cast<char>(n)));
+    EXPECT_EQ(FileBytes(101), QByteArray(12544, '\x77'));  // nothing saved before the last block
+    // The answer to the last request may name 98: it ends the read, its bytes the last block's.
+    line.Arrive(block(98, 0x5A));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки считаны и сохранены в файл.")});
+    const QByteArray saved = FileBytes(101);
+    ASSERT_EQ(saved.size(), 12544);
+    EXPECT_EQ(saved.mid(5 * 128, 128), QByteArray(128, 5));
+    EXPECT_EQ(saved.mid(96 * 128), QByteArray(128, 96) + QByteArray(128, 0x5A));
 
     prompt.Clear();
+    line.TakeWritten();
     transfer->mmWriteAllSettingsClick();
+    for (std::uint8_t n : {97, 98, 5}) line.Arrive(Frame({101, 86, n}));
+    EXPECT_EQ(Requests(line.TakeWritten()).size(), 1u);  // block 0 only
+    EXPECT_TRUE(prompt.informationOnce.isEmpty());
+    for (std::uint8_t n = 0; n < 97; ++n) line.Arrive(Frame({101, 86, n}));
+    EXPECT_TRUE(prompt.informationOnce.isEmpty());
     line.Arrive(Frame({101, 86, 98}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_EQ(Requests(line.TakeWritten()).size(), 97u);
     EXPECT_FALSE(cfg->TransferProgress().Visible());
 }
 
@@ -179,14 +197,14 @@ TEST_F(SettingsTest, WriteAllSendsTheFileAndSignatureComparesWithIt) {
     prompt.answerYes = true;
     transfer->mmWriteAllSettingsClick();
     EXPECT_TRUE(cfg->TransferProgress().Caption() == QStringLiteral("Запись всех настроек в ЖТР"));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Все настройки записаны в ЖТР.")});
     EXPECT_EQ(unitImage, mine);
     EXPECT_EQ(Requests(line.TakeWritten()).size(), 98u);
 
     prompt.Clear();
     transfer->mmSignaturesAllSettingsClick();
     EXPECT_EQ(line.TakeWritten(), Frame({101, 88}));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
     unitImage[0] ^= 1;
     transfer->mmSignaturesAllSettingsClick();
     EXPECT_EQ(prompt.errorsOnce, QStringList{kSignatureDiffers});
@@ -204,7 +222,7 @@ TEST_F(SettingsTest, WriteAllWithAnUnreadableFileSendsNothing) {
     EXPECT_FALSE(transfer->Busy());
     // The whole-settings signature says the same.
     line.Arrive(Frame({101, 88, 1, 2}));
-    EXPECT_EQ(prompt.errors.size(), 2);
+    EXPECT_EQ(prompt.errorsOnce, QStringList{QStringLiteral("Не удается прочитать файл с настройками.")});
 }
 
 TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
@@ -232,8 +250,9 @@ TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
         EXPECT_FALSE(transfer->Busy());
         EXPECT_FALSE(cfg->TransferProgress().Visible());
         ASSERT_EQ(prompt.errors.size(), 1);
-        EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("ЖТР не отвечает.")));
-        EXPECT_TRUE(prompt.errors[0].contains(QStringLiteral("передано блоков 41 из 98")));
+        EXPECT_EQ(prompt.errors[0], QStringLiteral("ЖТР не отвечает. %1: передано блоков 41 из 98.")
+                                        .arg(reading ? QStringLiteral("Чтение настроек прервано")
+                                                     : QStringLiteral("Запись настроек прервана")));
         EXPECT_EQ(FileBytes(101), before);  // a partly read image is not saved
     }
     // The busy cursor of the whole-settings signature does not stay either.
@@ -260,7 +279,7 @@ TEST_F(SettingsTest, CommonSettings) {
     zeros.resize(22, 0);
     EXPECT_EQ(Requests(line.TakeWritten()), std::vector<B>{zeros});
     line.Arrive(Frame({101, 65}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Общие настройки записаны в БО")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Общие настройки записаны в БО")});
 
     // 0x05 read back: active mode and calendar; Yes stores it.
     prompt.Clear();
@@ -270,7 +289,7 @@ TEST_F(SettingsTest, CommonSettings) {
     answer.resize(22, 0xEE);
     line.Arrive(Frame(answer));
     EXPECT_EQ(constBO->Boxes(), (p::CommonSettings{true, false, true}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Общие настройки прочитаны из БО")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Общие настройки прочитаны из БО")});
     EXPECT_EQ(FileBytes(101).at(11392), 0x05);
 
     // No after a read: the file's values again.
@@ -286,7 +305,7 @@ TEST_F(SettingsTest, CommonSettings) {
     const std::uint16_t crc = p::Crc16Arc(p::EncodeCommonSettings({false, true, false}));
     prompt.Clear();
     line.Arrive(Frame({101, 67, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 // ---- Sensor constants -----------------------------------------------------------------------
@@ -366,8 +385,8 @@ TEST_F(SettingsTest, SensorConstantsWriteReadAndSignature) {
     B answer{101, 54, 3};
     answer.insert(answer.end(), unitBlock.begin(), unitBlock.end());
     line.Arrive(Frame(answer));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Блок констант канала получен от БО")});
-    EXPECT_EQ(prompt.questions.back(), QStringLiteral("Сохранить константы в файле?"));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Блок констант канала получен от БО")});
+    EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить константы в файле?"));
     EXPECT_EQ(FileBytes(101).mid(11904, 25), QByteArray(reinterpret_cast<const char*>(unitBlock.data()), 25));
     EXPECT_EQ(FileBytes(101).mid(11904 + 25, 103), QByteArray(103, '\xFF'));
     EXPECT_EQ(sensor->Table(1)->Text(1, 1), QStringLiteral("100,5"));
@@ -393,7 +412,7 @@ TEST_F(SettingsTest, SensorConstantsWriteReadAndSignature) {
     const std::uint16_t crc = p::Crc16Arc(*sensor->BlockFromTables());
     prompt.Clear();
     line.Arrive(Frame({101, 55, 2, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 // ---- The two dialogs bound to their logic ---------------------------------------------------

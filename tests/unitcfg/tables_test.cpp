@@ -1,7 +1,11 @@
 // The calibration tables, relay outputs and unit clock dialogs' logic on a fake port.
 #include <QFile>
 #include <QSignalSpy>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
 
 #include "harness.h"
 #include "qv8t/protocol/commands.h"
@@ -15,7 +19,11 @@
 #include "ui/tsetdatetimeform.h"
 #include "ui/ttartabform.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -123,7 +131,7 @@ TEST_F(TablesTest, SynchronisingSendsTheDayBeforeWithThePCsTimeOfDay) {
         EXPECT_EQ(Requests(line.TakeWritten()), std::vector<B>{expected}) << c.now.toString().toStdString();
     }
     line.Arrive(Frame({101, 77}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Синхронизация завершена")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Синхронизация завершена")});
 }
 
 TEST_F(TablesTest, UnitClockIsAskedOnlyWhileTheBoxIsChecked) {
@@ -198,16 +206,18 @@ TEST_F(TablesTest, RelayWriteReadSignatureAndClose) {
     EXPECT_EQ(line.TakeWritten(), Frame({101, 68, 0xB1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}));
     EXPECT_EQ(FileBytes(101).mid(11264, 9), QByteArray("\xB1\x80\x80\x80\x80\x80\x80\x80\xFF", 9));
     line.Arrive(Frame({101, 68}));
-    EXPECT_EQ(prompt.information.back(), QStringLiteral("Настройки выходов РЕЛЕ записаны в БО"));
+    EXPECT_EQ(prompt.informationOnce.back(), QStringLiteral("Настройки выходов РЕЛЕ записаны в БО"));
 
     // Read: Yes stores the unit's block in the answering unit's file; No brings the file back.
     prompt.Clear();
     relays->btnReadRelaySettingsClick();
     EXPECT_EQ(line.TakeWritten(), Frame({101, 69}));
     line.Arrive(Frame({102, 69, 0x45, 0x8F, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО")});
-    EXPECT_EQ(prompt.questions.back(), QStringLiteral("Сохранить настройки в файле?"));
-    EXPECT_EQ(FileBytes(102).mid(11264, 2), QByteArray("\x45\x8F", 2));
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО")});
+    EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить настройки в файле?"));
+    // The block of the table shown is saved, as a write would send it, not the answer's bytes.
+    EXPECT_EQ(relays->Grid()->Text(0, RelaySettings::kColAssignment), QStringLiteral("Минимум по любому каналу"));
+    EXPECT_EQ(FileBytes(102).mid(11264, 9), QByteArray("\x40\x80\0\0\0\0\0\0\xFF", 9));
     prompt.answerYes = false;
     line.Arrive(Frame({101, 69, 0x22, 0x8F, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(relays->Grid()->Text(0, RelaySettings::kColAssignment), QStringLiteral("Канал 1 \"Минимум\""));
@@ -217,7 +227,7 @@ TEST_F(TablesTest, RelayWriteReadSignatureAndClose) {
     EXPECT_EQ(line.TakeWritten(), Frame({101, 70}));
     prompt.Clear();
     line.Arrive(Frame(Signature(101, 70, {}, p::Crc16Arc(B{0xB1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}))));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 
     // "Закрыть" empties the table; a table with empty cells is refused, not sent.
     relays->btnCancelClick();
@@ -270,7 +280,7 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     }
     EXPECT_EQ(p::ReadU16(requests[0], 4), 1000);  // litres
     EXPECT_EQ(p::ReadU16(requests[10], 4 + 31 * 4), 351 * 7);
-    EXPECT_EQ(prompt.information, QStringList{QStringLiteral("Таблица отправлена в БО")});
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Таблица отправлена в БО")});
     EXPECT_FALSE(tarTab->TransferVisible());
     EXPECT_TRUE(tarTab->CloseVisible());
     // The file took the table first, in channel 3's place.
@@ -290,8 +300,8 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     Settle();
     EXPECT_EQ(actions, QStringList{QStringLiteral("Чтение")});
     EXPECT_EQ(Requests(line.TakeWritten()).size(), 11u);
-    EXPECT_EQ(prompt.information.back(), QStringLiteral("Тарировочная таблица принята из БО"));
-    EXPECT_EQ(prompt.questions.back(), QStringLiteral("Сохранить таблицу в файле настроек?"));
+    EXPECT_EQ(prompt.informationOnce.back(), QStringLiteral("Тарировочная таблица принята из БО"));
+    EXPECT_EQ(prompt.questionsOnce.back(), QStringLiteral("Сохранить таблицу в файле настроек?"));
     EXPECT_TRUE(tarTab->VolMore65535());
     EXPECT_EQ(Cell(0, 1), QStringLiteral("0"));
     EXPECT_EQ(Cell(0, 2), QStringLiteral("60000"));
@@ -320,7 +330,34 @@ TEST_F(TablesTest, WriteSendsElevenBlocksWithTheMarkerAndReadBringsThemBack) {
     unitImage[2 * 1408 + 3] = 0x99;
     tarTab->btnSignTarTabClick();
     EXPECT_EQ(Requests(line.TakeWritten()), std::vector<B>{B({101, 61, 3})});
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
+}
+
+TEST_F(TablesTest, ReadTakesOnlyTheBlockAskedFor) {
+    StartOnCom1(QStringLiteral("101"));
+    tarTab->Open();
+    const QString lastBefore = Cell(351, 2);
+    const auto block = [](std::uint8_t k) {
+        B a{101, 60, 1, k};
+        for (int i = 0; i < 32; ++i) a.insert(a.end(), {0, static_cast<std::uint8_t>(k), 0, static_cast<std::uint8_t>(i)});
+        return Frame(a);
+    };
+    prompt.holdQuestions = true;
+    tarTab->btnReadTarTabClick();
+    line.TakeWritten();
+    // Block 11 (or 200) answering the request for block 1: no rows filled, nothing asked next.
+    for (std::uint8_t k : {11, 200, 2}) line.Arrive(block(k));
+    EXPECT_TRUE(line.TakeWritten().isEmpty());
+    EXPECT_EQ(tarTab->TransferPosition(), 0);
+    EXPECT_EQ(Cell(351, 2), lastBefore);
+    for (std::uint8_t k = 1; k <= 11; ++k) {
+        line.Arrive(block(k));
+        if (k < 11) line.Arrive(block(k));  // the same block again is no longer the one asked for
+    }
+    EXPECT_EQ(Requests(line.TakeWritten()).size(), 10u);
+    EXPECT_EQ(prompt.informationOnce, QStringList{QStringLiteral("Тарировочная таблица принята из БО")});
+    EXPECT_EQ(Cell(32, 1), QStringLiteral("2"));  // block 2's first point in row 33
+    EXPECT_EQ(Cell(351, 2), QStringLiteral("31"));
 }
 
 TEST_F(TablesTest, SignatureLeavesPointOnesVolumeOut) {
@@ -335,7 +372,7 @@ TEST_F(TablesTest, SignatureLeavesPointOnesVolumeOut) {
     B image(defaults.begin(), defaults.end());
     image[2] = image[3] = 0;
     line.Arrive(Frame(Signature(101, 61, {1}, p::Crc16Arc(image))));
-    EXPECT_EQ(prompt.information, QStringList{kSignatureMatches});
+    EXPECT_EQ(prompt.informationOnce, QStringList{kSignatureMatches});
 }
 
 TEST_F(TablesTest, CellsThatAreNoWholeNumberOf16BitsAreRefusedAndNothingIsSavedOrSent) {
@@ -399,12 +436,13 @@ TEST_F(TablesTest, SilentUnitEndsATableTransferAfterTheAnswerWait) {
         tarTab->TimerTarTabWatchTimer();
         EXPECT_FALSE(tarTab->TransferVisible());
         EXPECT_TRUE(tarTab->CloseVisible());
-        EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает. %1 таблицы прервано: передано блоков 4 из 11.")
-                                                 .arg(writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"))});
-        EXPECT_TRUE(prompt.questions.isEmpty());
+        EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает. %1: передано блоков 4 из 11.")
+                                                 .arg(writing ? QStringLiteral("Запись таблицы прервана")
+                                                              : QStringLiteral("Чтение таблицы прервано"))});
+        EXPECT_TRUE(prompt.questionsOnce.isEmpty());
         // A late answer changes nothing.
         line.Arrive(Frame({101, 59, 1, 5}));
-        EXPECT_EQ(prompt.information.size(), 0);
+        EXPECT_EQ(prompt.informationOnce.size(), 0);
     }
 }
 
@@ -491,26 +529,80 @@ TEST_F(TablesTest, TextFilesRead) {
         EXPECT_TRUE(line.TakeWritten().isEmpty());  // nothing goes to the unit
     }
 
-    // A line that is no point leaves the table as it was.
-    prompt.Clear();
-    tarTab->btnReatTarTabFromTXTClick(WriteText({QStringLiteral("10\t1"), QStringLiteral("0\t0"), QStringLiteral("x"), QStringLiteral("-")}));
-    ASSERT_EQ(prompt.errors.size(), 1);
-    EXPECT_TRUE(prompt.errors[0].startsWith(QStringLiteral("Строка 3 файла ")));
-    EXPECT_EQ(Cell(351, 1), QStringLiteral("3510"));
+    // A file that is no table leaves the table as it was: a line that is no point, a value that no
+    // cell holds (0..65535), a file larger than any table. A bad line is quoted up to 60 characters.
+    const QString longLine = QStringLiteral("x").repeated(10000);
+    const struct Refused {
+        const char* name;
+        QStringList lines;
+        QString start;
+    } refused[] = {
+        {"NoPoint", {"10\t1", "0\t0", "x", "-"}, QStringLiteral("Строка 3 файла ")},
+        {"LongLine", {"10\t1", longLine, "-"}, QStringLiteral("Строка 2 файла ")},
+        {"HugeVolume", {"10\t1", "0\t0", "10\t1e300", "-"}, QStringLiteral("Строка 3 файла ")},
+        {"VolumeAboveACell", {"10\t1", "10\t65.536", "-"}, QStringLiteral("Строка 2 файла ")},
+        {"NegativeVolume", {"10\t1", "10\t-1", "-"}, QStringLiteral("Строка 2 файла ")},
+        {"HugeNegativeLevel", {"10\t1", "-9223372036854775808\t1", "-"}, QStringLiteral("Строка 2 файла ")},
+        {"LevelAboveACell", {"65536\t1", "0\t0", "-"}, QStringLiteral("Строка 1 файла ")},
+        {"OneHugeLine", {QStringLiteral("1").repeated(300 * 1024)}, QStringLiteral("Файл ")},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        prompt.Clear();
+        tarTab->btnReatTarTabFromTXTClick(WriteText(c.lines));
+        ASSERT_EQ(prompt.errors.size(), 1);
+        EXPECT_TRUE(prompt.errors[0].startsWith(c.start)) << prompt.errors[0].toStdString();
+        EXPECT_LT(prompt.errors[0].size(), 300);
+        EXPECT_TRUE(prompt.information.isEmpty());
+        EXPECT_EQ(Cell(351, 1), QStringLiteral("3510"));
+        EXPECT_EQ(Cell(351, 2), QStringLiteral("52650"));
+    }
+    EXPECT_TRUE(prompt.errors[0].endsWith(QStringLiteral(" КБ и не может быть градуировочной таблицей. Таблица не загружена.")));
 }
 
-TEST_F(TablesTest, TextFileRoundTrip) {
+// The process under Russian regional settings or the C locale: Qt's default locale and the C
+// library's numbers (strtod follows the latter). The Russian numbers come from the system's
+// ru_RU.UTF-8, or from one compiled for the test from the locale sources (Debian's "locales",
+// which scripts/install-deps.sh installs) when the system has none.
+bool UseRegionalSettings(bool russian) {
+    if (!russian) {
+        QLocale::setDefault(QLocale::c());
+        return std::setlocale(LC_NUMERIC, "C") != nullptr;
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) return true;
+    static QTemporaryDir compiled;
+    static const bool made = QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"),
+                                                                             QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                                             compiled.filePath(QStringLiteral("ru_RU.UTF-8"))}) >= 0;
+    if (!made) return false;
+    qputenv("LOCPATH", compiled.path().toLocal8Bit());
+    return std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
+}
+
+TEST_F(TablesTest, TextFileRoundTripsUnderEitherRegionalSettings) {
     StartOnCom1(QStringLiteral("101"));
-    tarTab->Open();  // the default table, tens of litres, levels rising to point 341
+    tarTab->Open();  // the default table, tens of litres (202.41 m3 at the top), levels rising to point 341
     const auto before = tarTab->TableFromCells();
     ASSERT_TRUE(before);
-    const QString path = texts.filePath(QStringLiteral("round.txt"));
-    tarTab->bntSaveTarTabToTXTClick(path);
-    for (int r = 0; r < 352; ++r) SetCell(r, 2, QStringLiteral("0"));
-    tarTab->btnReatTarTabFromTXTClick(path);
-    const auto after = tarTab->TableFromCells();
-    ASSERT_TRUE(after);
-    EXPECT_EQ(p::EncodeCalibrationTable(*after), p::EncodeCalibrationTable(*before));
+    QByteArray written[2];
+    for (bool russian : {false, true}) {
+        SCOPED_TRACE(russian ? "ru_RU" : "C");
+        ASSERT_TRUE(UseRegionalSettings(russian));
+        ASSERT_EQ(std::strtod("20.241", nullptr), russian ? 20.0 : 20.241);  // what the C library reads now
+        const QString path = texts.filePath(QStringLiteral("round%1.txt").arg(int(russian)));
+        tarTab->bntSaveTarTabToTXTClick(path);
+        for (int r = 0; r < 352; ++r) SetCell(r, 2, QStringLiteral("0"));
+        tarTab->btnReatTarTabFromTXTClick(path);
+        const auto after = tarTab->TableFromCells();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(p::EncodeCalibrationTable(*after), p::EncodeCalibrationTable(*before));
+        written[russian] = FileContent(path);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_TRUE(written[0].startsWith("3400\t202.41\r\n0\t0\r\n10\t0.05\r\n"));
 }
 
 // ---- The dialogs over their logic --------------------------------------------------------------
@@ -565,6 +657,43 @@ TEST_F(TablesTest, DialogsBindTheirLogic) {
     EXPECT_EQ(clockForm.findChild<QLineEdit*>(QStringLiteral("TimeBO"))->text(), QStringLiteral("03.04.2012  09:07:05"));
     clockForm.findChild<QPushButton*>(QStringLiteral("CloseBtn"))->click();
     EXPECT_FALSE(dateTime->CheckTimeBO());
+}
+
+TEST_F(TablesTest, TextFileDialogsListTheTextFiles) {
+    StartOnCom1(QStringLiteral("101"));
+    TTarTabForm tables(*tarTab);
+    tables.Open();
+    for (const char* name : {"table.txt", "other.dat"}) {
+        QFile f(texts.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // The dialogs open in the working folder.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(texts.path());
+    for (const char* button : {"btnReatTarTabFromTXT", "bntSaveTarTabToTXT"}) {
+        SCOPED_TRACE(button);
+        QStringList filters, listed;
+        int ticks = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            // The folder is read in the background: wait for its files, or give up after a while.
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            listed.clear();
+            for (int r = 0; view && r < view->model()->rowCount(view->rootIndex()); ++r) {
+                listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+            }
+            if (listed.isEmpty() && ++ticks < 100) return;
+            filters = dialog->nameFilters();
+            dialog->reject();
+        });
+        poll.start(10);
+        tables.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        EXPECT_EQ(filters, QStringList{QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)")});
+        EXPECT_EQ(listed, QStringList{QStringLiteral("table.txt")});
+    }
+    QDir::setCurrent(cwd);
 }
 
 }  // namespace

@@ -10,8 +10,12 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QHeaderView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "harness.h"
+#include "qv8t/widgets/qtprompt.h"
 #include "ui/taddressforms.h"
 #include "ui/tcommportform.h"
 #include "ui/tdatarsform.h"
@@ -121,6 +125,46 @@ TEST_F(ConfiguratorTest, LinkMonitorWindowAndTheLiveTables) {
     EXPECT_LE(table->font().pointSize(), kTableFontLargest);
     window.findChild<QComboBox*>(QStringLiteral("cbChannelSwitch"))->setCurrentIndex(4);
     EXPECT_EQ(cfg->Live().SelectedChannel(), 4);
+}
+
+// The program's real boxes: a burst of unasked answers opens one box that waits for nobody, and
+// the line goes on while it is open.
+TEST_F(ConfiguratorTest, BurstOfUnaskedAnswersOpensOneBoxAndTheLineGoesOn) {
+    Put(kCurrComm, QStringLiteral("COM1"));
+    Put(kAdrBO, QStringLiteral("101"));
+    widgets::QtPrompt boxes(QStringLiteral("QV8T"));
+    Configurator c(*store, line, boxes, clock, dir_.filePath(QStringLiteral("boxes")));
+    ASSERT_FALSE(c.FormCreate());
+    c.CheckRSConnectOnStartProgTimer();
+    ASSERT_TRUE(line.IsOpen());
+    // A box that waited for the user would be closed here after a while, and counted.
+    int modal = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&modal] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ++modal;
+            box->close();
+        }
+    });
+    closer.start(20);
+    const auto visibleBoxes = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<QMessageBox*>(w) && w->isVisible();
+        return n;
+    };
+
+    QByteArray burst;
+    for (int i = 0; i < 200; ++i) burst += Frame({101, 76, 0xFF});
+    line.Arrive(burst);
+    EXPECT_EQ(modal, 0);
+    EXPECT_EQ(visibleBoxes(), 1);
+    ASSERT_NE(boxes.OpenOnceBox(), nullptr);
+    EXPECT_EQ(boxes.OpenOnceBox()->text(), QStringLiteral("Команда выполнена"));
+    line.Arrive(Frame(Measurement69(101, 3)));
+    EXPECT_EQ(c.Live().SmallTableInfo()->Text(3, kColTime), QStringLiteral("13:04:07"));
+    boxes.OpenOnceBox()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(visibleBoxes(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -433,7 +434,8 @@ TEST(UnitsimPty, ProgramsOpenTheLinkExclusivelyAgainAndAgain) {
         std::vector<std::string> frames;
         const auto deadline = Clock::now() + std::chrono::seconds(2);
         while (frames.empty() && Clock::now() < deadline) {
-            const QByteArray got = line->Read(10);  // the server's read size
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);  // the event loop takes the bytes
+            const QByteArray got = line->Read(1024);
             assembler.PushBlock(std::string_view(got.constData(), static_cast<std::size_t>(got.size())),
                                 [&](std::string t) { frames.push_back(std::move(t)); });
         }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -28,7 +29,7 @@ void Settle() {
 TEST(QtPrompt, ErrorOnceKeepsOneNonModalBoxOpen) {
     QtPrompt prompt(QStringLiteral("QV8T"));
     prompt.ErrorOnce(QStringLiteral("first"));  // returns at once: nothing waits for the user
-    QMessageBox* box = prompt.OpenErrorBox();
+    QMessageBox* box = prompt.OpenOnceBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(box->isModal());
@@ -36,19 +37,59 @@ TEST(QtPrompt, ErrorOnceKeepsOneNonModalBoxOpen) {
 
     prompt.ErrorOnce(QStringLiteral("second"));  // dropped while the first is open
     EXPECT_EQ(VisibleMessageBoxes(), 1);
-    EXPECT_EQ(prompt.OpenErrorBox()->text(), QStringLiteral("first"));
+    EXPECT_EQ(prompt.OpenOnceBox()->text(), QStringLiteral("first"));
 
     box->button(QMessageBox::Ok)->click();
     Settle();
-    EXPECT_EQ(prompt.OpenErrorBox(), nullptr);
+    EXPECT_EQ(prompt.OpenOnceBox(), nullptr);
     EXPECT_EQ(VisibleMessageBoxes(), 0);
 
     prompt.ErrorOnce(QStringLiteral("third"));  // the next one shows again
-    ASSERT_NE(prompt.OpenErrorBox(), nullptr);
-    EXPECT_EQ(prompt.OpenErrorBox()->text(), QStringLiteral("third"));
-    prompt.OpenErrorBox()->close();
+    ASSERT_NE(prompt.OpenOnceBox(), nullptr);
+    EXPECT_EQ(prompt.OpenOnceBox()->text(), QStringLiteral("third"));
+    prompt.OpenOnceBox()->close();
     Settle();
     EXPECT_EQ(VisibleMessageBoxes(), 0);
+}
+
+TEST(QtPrompt, BoxesOfOutsideInputShareOneBoxAndQuestionsWaitForIt) {
+    QtPrompt prompt(QStringLiteral("QV8T"));
+    QList<std::pair<QString, bool>> answers;
+    const auto answer = [&answers](const QString& q) { return [&answers, q](bool yes) { answers.append({q, yes}); }; };
+
+    prompt.InformationOnce(QStringLiteral("done"));
+    ASSERT_NE(prompt.OpenOnceBox(), nullptr);
+    EXPECT_FALSE(prompt.OpenOnceBox()->isModal());
+    EXPECT_EQ(prompt.OpenOnceBox()->icon(), QMessageBox::Information);
+    prompt.ErrorOnce(QStringLiteral("bad"));  // dropped: the information is open
+    prompt.InformationOnce(QStringLiteral("done again"));
+    // Questions wait; a newer one takes the place of the waiting one, which counts as No.
+    prompt.QuestionOnce(QStringLiteral("save a?"), answer(QStringLiteral("a")));
+    prompt.QuestionOnce(QStringLiteral("save b?"), answer(QStringLiteral("b")));
+    EXPECT_EQ(VisibleMessageBoxes(), 1);
+    EXPECT_EQ(prompt.OpenOnceBox()->text(), QStringLiteral("done"));
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{QStringLiteral("a"), false}}));
+
+    prompt.OpenOnceBox()->button(QMessageBox::Ok)->click();
+    Settle();
+    QMessageBox* question = prompt.OpenOnceBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), QStringLiteral("save b?"));
+    EXPECT_FALSE(question->isModal());
+    EXPECT_EQ(question->standardButton(question->defaultButton()), QMessageBox::No);
+    EXPECT_EQ(VisibleMessageBoxes(), 1);
+    question->button(QMessageBox::Yes)->click();
+    Settle();
+    EXPECT_EQ(answers.last(), std::make_pair(QStringLiteral("b"), true));
+    EXPECT_EQ(VisibleMessageBoxes(), 0);
+
+    // Closed without an answer: No.
+    prompt.QuestionOnce(QStringLiteral("save c?"), answer(QStringLiteral("c")));
+    ASSERT_NE(prompt.OpenOnceBox(), nullptr);
+    prompt.OpenOnceBox()->close();
+    Settle();
+    EXPECT_EQ(answers.last(), std::make_pair(QStringLiteral("c"), false));
+    EXPECT_EQ(prompt.OpenOnceBox(), nullptr);
 }
 
 // Presses `button` on the modal box as soon as it is up; returns the box's text, title and icon.

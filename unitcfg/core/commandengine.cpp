@@ -1,7 +1,7 @@
 #include "commandengine.h"
 
+#include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
-#include "qv8t/common/prompt.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/protocol/commands.h"
 #include "statuspanels.h"
@@ -10,9 +10,38 @@ namespace qv8t::unitcfg {
 
 namespace p = protocol;
 
-namespace {
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-}  // namespace
+void AnswerPrompt::Information(const QString& text) {
+    if (InAnswer()) {
+        prompt_.InformationOnce(text);
+    } else {
+        prompt_.Information(text);
+    }
+}
+
+void AnswerPrompt::Error(const QString& text) {
+    if (InAnswer()) {
+        prompt_.ErrorOnce(text);
+    } else {
+        prompt_.Error(text);
+    }
+}
+
+bool AnswerPrompt::Question(const QString& text) {
+    if (!InAnswer()) return prompt_.Question(text);
+    qCWarning(common::lcSerial) << "question not asked while an answer is handled, taken as No:" << text;
+    return false;
+}
+
+bool AnswerPrompt::Show(const common::PromptBox& box) {
+    if (!InAnswer()) return prompt_.Show(box);
+    if (box.yesNo) return Question(box.text);
+    if (box.icon == common::PromptBox::Icon::Critical) {
+        prompt_.ErrorOnce(box.text);
+    } else {
+        prompt_.InformationOnce(box.text);
+    }
+    return false;
+}
 
 CommandEngine::CommandEngine(common::SerialLine& line, common::Prompt& prompt, StatusPanels& status, QObject* parent)
     : QObject(parent), line_(line), prompt_(prompt), status_(status), assembler_(p::kConfiguratorAssembler) {
@@ -85,14 +114,13 @@ void CommandEngine::Receive(const QByteArray& bytes) {
     if (queue_.size() > kReceiveQueueLimit) {
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(queue_.size() - kReceiveQueueLimit));
         assembler_.Reset();  // what is left of the cut frame cannot be completed
-        addressChars_.clear();
     }
     Assemble();
 }
 
 void CommandEngine::Assemble() {
-    // An answer's action may open a message box, whose event loop reads the port again: those
-    // bytes wait in the queue and are taken here, in order, once the action returns.
+    // An answer's action may write to the port, and the write may report bytes that arrived
+    // meanwhile: those wait in the queue and are taken here, in order, once the action returns.
     if (assembling_) return;
     assembling_ = true;
     while (!queue_.empty()) {
@@ -105,14 +133,6 @@ void CommandEngine::Assemble() {
 
 void CommandEngine::TakeChar(char c) {
     if (c == '\0') return;
-    if (c == ':') {
-        addressChars_.clear();
-    } else if (assembler_.InFrame() && addressChars_.size() < 2) {
-        addressChars_ += c;
-        if (addressChars_.size() == 2 && addressSeen_ && IsHexDigit(addressChars_[0]) && IsHexDigit(addressChars_[1])) {
-            addressSeen_(static_cast<std::uint8_t>((p::DecodeNibble(addressChars_[0]) << 4) | p::DecodeNibble(addressChars_[1])));
-        }
-    }
     if (auto text = assembler_.PushChar(c)) HandleFrame(*text);
 }
 
@@ -128,14 +148,19 @@ void CommandEngine::HandleFrame(const std::string& text) {
     }
     if (frame.n < 2) return;
     const p::ByteView message(frame.bytes.data(), frame.n);
-    if (const Action& action = actions_[message[1]]) action(message);
+    // Learnt only from a frame that passed its checks: a damaged one may name any address.
+    if (addressSeen_) addressSeen_(message[0]);
+    if (const Action& action = actions_[message[1]]) {
+        const AnswerPrompt::AnswerScope scope(prompt_);
+        action(message);
+    }
 }
 
 void CommandEngine::SetAction(std::uint8_t code, Action action) { actions_[code] = std::move(action); }
 
 void CommandEngine::ReportSignature(std::uint8_t code, std::uint16_t answer) {
     if (signatures_[code] == answer) {
-        prompt_.Information(kSignatureMatches);
+        prompt_.InformationOnce(kSignatureMatches);
     } else {
         prompt_.ErrorOnce(kSignatureDiffers);
     }

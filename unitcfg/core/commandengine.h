@@ -14,10 +14,10 @@
 #include <functional>
 #include <optional>
 
+#include "qv8t/common/prompt.h"
 #include "qv8t/protocol/frame.h"
 
 namespace qv8t::common {
-class Prompt;
 class SerialLine;
 }  // namespace qv8t::common
 
@@ -30,9 +30,46 @@ inline constexpr int kTxBarMs = 100;
 inline constexpr int kRxBarMs = 100;
 inline constexpr int kCrcBarMs = 500;
 
-// Bytes that may wait unassembled (while a message box of an answer is open the port is still
-// read). On overflow the oldest go and assembly starts again at the next ':'.
+// Bytes that may wait unassembled. On overflow the oldest go and assembly starts again at the
+// next ':'.
 inline constexpr std::size_t kReceiveQueueLimit = 64 * 1024;
+
+// The program's prompt as the dialogs and the settings file reach it through the engine. While an
+// answer from the line is acted on, no box may wait for the user: the line would stop being
+// assembled behind it. There every message goes out as a box of outside input (the answers' own
+// actions say so themselves; this catches the helpers that user actions share, such as the
+// settings file), and a question that would wait is not asked (the actions use QuestionOnce).
+class AnswerPrompt : public common::Prompt {
+public:
+    explicit AnswerPrompt(common::Prompt& prompt) : prompt_(prompt) {}
+
+    void Information(const QString& text) override;
+    void Error(const QString& text) override;
+    bool Question(const QString& text) override;
+    void ErrorOnce(const QString& text) override { prompt_.ErrorOnce(text); }
+    void InformationOnce(const QString& text) override { prompt_.InformationOnce(text); }
+    void QuestionOnce(const QString& text, std::function<void(bool)> answered) override {
+        prompt_.QuestionOnce(text, std::move(answered));
+    }
+    bool Show(const common::PromptBox& box) override;
+
+    // Set while an answer's action runs.
+    bool InAnswer() const { return inAnswer_ > 0; }
+    class AnswerScope {
+    public:
+        explicit AnswerScope(AnswerPrompt& p) : p_(p) { ++p_.inAnswer_; }
+        ~AnswerScope() { --p_.inAnswer_; }
+        AnswerScope(const AnswerScope&) = delete;
+        AnswerScope& operator=(const AnswerScope&) = delete;
+
+    private:
+        AnswerPrompt& p_;
+    };
+
+private:
+    common::Prompt& prompt_;
+    int inAnswer_ = 0;
+};
 
 class CommandEngine : public QObject {
     Q_OBJECT
@@ -67,8 +104,7 @@ public:
     // ---- Answers ----
     // The action run for every intact frame of this code (an empty action: nothing happens).
     void SetAction(std::uint8_t code, Action action);
-    // Called with the address byte of every frame as soon as its first two characters after
-    // ':' are in (before the frame is complete or checked).
+    // Called with the address byte of every intact frame, before its action.
     void SetAddressSeen(std::function<void(std::uint8_t)> onAddress) { addressSeen_ = std::move(onAddress); }
     // Link monitor hooks: each byte read, each complete frame (':' + text + CR LF).
     void SetMonitor(std::function<void(char)> onByte, std::function<void(const QByteArray&)> onFrame);
@@ -83,7 +119,7 @@ public:
     void RXBarTimer();
     void CRCFailedTimer();
 
-    common::Prompt& Prompt() { return prompt_; }
+    AnswerPrompt& Prompt() { return prompt_; }
 
 signals:
     // A bar was lit: (re)start its one-shot timer of kTxBarMs, kRxBarMs or kCrcBarMs.
@@ -96,13 +132,12 @@ private:
     void Light(int panel);
 
     common::SerialLine& line_;
-    common::Prompt& prompt_;
+    AnswerPrompt prompt_;
     StatusPanels& status_;
     protocol::FrameAssembler assembler_;
     std::deque<char> queue_;
     bool receiving_ = false;
     bool assembling_ = false;
-    std::string addressChars_;  // the first two characters after ':'
     std::array<Action, 256> actions_{};
     std::array<std::uint16_t, 256> signatures_{};
     std::function<void(std::uint8_t)> addressSeen_;

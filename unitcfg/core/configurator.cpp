@@ -156,7 +156,11 @@ void Configurator::SetAddress(const QString& text) {
 void Configurator::SetAdrBOOk(const QString& text) { SetAddress(text); }
 
 void Configurator::AddressSeen(std::uint8_t address) {
-    if (autoDefine_ && address > p::kHighestNonUnitAddress) SetAddress(QString::number(address));
+    if (!autoDefine_ || address <= p::kHighestNonUnitAddress) return;
+    // A unit in active mode sends many frames a second: the settings file is written only when
+    // the address changes.
+    const QString text = QString::number(address);
+    if (text != status_.Text(kPanelAddress)) SetAddress(text);
 }
 
 void Configurator::MMAutoDefineAdrBOClick() { autoDefine_ = !autoDefine_; }
@@ -242,15 +246,16 @@ void Configurator::N721Click() {
 // ---- Answers --------------------------------------------------------------------------------
 
 void Configurator::InstallActions() {
-    auto info = [this](const QString& text) { return [this, text](p::ByteView) { prompt_.Information(text); }; };
+    // The boxes of answers never wait for the user: the line goes on being read behind them.
+    auto info = [this](const QString& text) { return [this, text](p::ByteView) { prompt_.InformationOnce(text); }; };
 
     engine_.SetAction(p::kCodeStatus, [this](p::ByteView m) {
-        if (const auto mask = p::ParseStatusAnswer(m)) prompt_.Information(Text(p::StatusMaskText(*mask)));
+        if (const auto mask = p::ParseStatusAnswer(m)) prompt_.InformationOnce(Text(p::StatusMaskText(*mask)));
     });
     engine_.SetAction(p::kCodeStartStop, [this](p::ByteView m) {
         const auto mask = p::ParseStartStopAnswer(m);
-        if (mask == p::kMaskAll) prompt_.Information(QStringLiteral("Команда выполнена. Разрешен опрос всех каналов."));
-        if (mask == p::kMaskNone) prompt_.Information(QStringLiteral("Команда выполнена. Запрещен опрос всех каналов."));
+        if (mask == p::kMaskAll) prompt_.InformationOnce(QStringLiteral("Команда выполнена. Разрешен опрос всех каналов."));
+        if (mask == p::kMaskNone) prompt_.InformationOnce(QStringLiteral("Команда выполнена. Запрещен опрос всех каналов."));
     });
     engine_.SetAction(p::kCodeMeasurement, [this](p::ByteView m) {
         if (!live_.Measurement(m) || !queryMode_) return;
@@ -264,10 +269,10 @@ void Configurator::InstallActions() {
     engine_.SetAction(p::kCodeActiveMode, info(QStringLiteral("Команда выполнена")));
     engine_.SetAction(p::kCodeSetClock, info(QStringLiteral("Синхронизация завершена")));
     engine_.SetAction(p::kCodeUnitInfo, [this](p::ByteView m) {
-        if (const auto unit = p::ParseUnitInfoAnswer(m)) prompt_.Information(Text(p::UnitInfoText(*unit)));
+        if (const auto unit = p::ParseUnitInfoAnswer(m)) prompt_.InformationOnce(Text(p::UnitInfoText(*unit)));
     });
     engine_.SetAction(p::kCodeChangeAddress, [this](p::ByteView m) {
-        prompt_.Information(QStringLiteral("Адрес БО изменен на %1").arg(m[0]));
+        prompt_.InformationOnce(QStringLiteral("Адрес БО изменен на %1").arg(m[0]));
     });
     engine_.SetAction(p::kCodeRejected, [this](p::ByteView m) {
         if (p::ParseRejectionAnswer(m) == p::kRejectUnsupportedFormat) {

@@ -54,13 +54,16 @@ void ConstBO::CommonSettingsRead(p::ByteView message) {
     boxes_ = *settings;
     emit boxesChanged();
     common::Prompt& prompt = engine_.Prompt();
-    prompt.Information(QStringLiteral("Общие настройки прочитаны из БО"));
-    // The file of the unit that answered.
-    if (prompt.Question(QStringLiteral("Сохранить настройки в файле?"))) {
-        Save(message[0]);
-    } else {
-        Load(message[0]);
-    }
+    prompt.InformationOnce(QStringLiteral("Общие настройки прочитаны из БО"));
+    // The file of the unit that answered; the answer comes when the user gives it.
+    const int address = message[0];
+    prompt.QuestionOnce(QStringLiteral("Сохранить настройки в файле?"), [this, address](bool yes) {
+        if (yes) {
+            Save(address);
+        } else {
+            Load(address);
+        }
+    });
 }
 
 void ConstBO::btnCheckSignaturesCommonSettingsClick() {

@@ -110,13 +110,18 @@ void RelaySettings::RelaySettingsRead(p::ByteView message) {
     if (!block) return;
     TableFromBlock(*block);
     common::Prompt& prompt = engine_.Prompt();
-    prompt.Information(QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО"));
-    // The file of the unit that answered.
-    if (prompt.Question(QStringLiteral("Сохранить настройки в файле?"))) {
-        Save(message[0], *block);
-    } else {
-        Load(message[0]);
-    }
+    prompt.InformationOnce(QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО"));
+    // The file of the unit that answered; the answer comes when the user gives it. Yes saves the
+    // table as shown, built again from its texts: bits the table does not show (0x45 shows as
+    // "Минимум по любому каналу", 0x40) are not kept.
+    const int address = message[0];
+    prompt.QuestionOnce(QStringLiteral("Сохранить настройки в файле?"), [this, address](bool yes) {
+        if (!yes) {
+            Load(address);
+        } else if (const auto shown = BlockFromTable()) {
+            Save(address, *shown);
+        }
+    });
 }
 
 void RelaySettings::btnReadSignaturesRelaySettingsClick() {

@@ -138,14 +138,18 @@ void SensorConst::ConstantsRead(p::ByteView message) {
         return;
     }
     TablesFromBlock(answer->block);
-    prompt.Information(QStringLiteral("Блок констант канала получен от БО"));
-    // The slot of the channel that answered, in the file of the unit that answered.
+    prompt.InformationOnce(QStringLiteral("Блок констант канала получен от БО"));
+    // The slot of the channel that answered, in the file of the unit that answered; the answer
+    // comes when the user gives it.
+    const int address = message[0];
     const int channelNumber = answer->channelIndex + 1;
-    if (prompt.Question(QStringLiteral("Сохранить константы в файле?"))) {
-        Save(message[0], channelNumber, answer->block);
-    } else {
-        Load(message[0], channelNumber);
-    }
+    prompt.QuestionOnce(QStringLiteral("Сохранить константы в файле?"), [this, address, channelNumber, block = answer->block](bool yes) {
+        if (yes) {
+            Save(address, channelNumber, block);
+        } else {
+            Load(address, channelNumber);
+        }
+    });
 }
 
 void SensorConst::btnCheckSignaturesClick() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commandengine.h"
+#include "qv8t/common/logging.h"
 #include "progress.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/protocol/commands.h"
@@ -23,6 +24,16 @@ SettingsTransfer::SettingsTransfer(CommandEngine& engine, SettingsFile& file, Pr
     engine_.SetAction(p::kCodeReadImageBlock, [this](p::ByteView m) { ImageBlockRead(m); });
     engine_.SetAction(p::kCodeWriteImageBlock, [this](p::ByteView m) { ImageBlockWritten(m); });
     engine_.SetAction(p::kCodeImageSignature, [this](p::ByteView m) { ImageSignature(m); });
+}
+
+bool SettingsTransfer::Expected(std::size_t blockNumber) const {
+    // Only the answer for the block asked for moves the transfer on: one naming another block
+    // (a late answer, another unit's) would end it early with stale bytes taken for the unit's.
+    // The answer to the last block may name 98 instead of 97.
+    const auto asked = static_cast<std::size_t>(blocksDone_);
+    if (blockNumber == asked || (asked == p::kLastImageBlock && blockNumber == p::kImageBlockCount)) return true;
+    qCInfo(common::lcSerial) << "settings transfer: answer for block" << blockNumber << "ignored, block" << asked << "was asked for";
+    return false;
 }
 
 void SettingsTransfer::SetBusy(bool busy) {
@@ -57,24 +68,22 @@ void SettingsTransfer::mmReadAllSettingsClick() {
 void SettingsTransfer::ImageBlockRead(p::ByteView message) {
     if (mode_ != Mode::Read) return;  // nobody asked for it
     const auto answer = p::ParseImageBlockAnswer(message);
-    if (!answer) return;
+    if (!answer || !Expected(answer->blockNumber)) return;
     silentSeconds_ = 0;
-    const std::size_t n = answer->blockNumber;
-    // A block number past the image ends the transfer; its bytes belong nowhere.
-    if (n <= p::kLastImageBlock) {
-        std::copy(answer->bytes.begin(), answer->bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(n * p::kImageBlockSize));
-    }
-    blocksDone_ = static_cast<int>(std::min<std::size_t>(n, p::kLastImageBlock)) + 1;
-    progress_.SetPosition(blocksDone_ - 1);
-    if (answer->blockNumber >= p::kLastImageBlock) {
+    // The answer to the last request may name 98: its bytes are the last block's.
+    const std::size_t n = static_cast<std::size_t>(blocksDone_);
+    std::copy(answer->bytes.begin(), answer->bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(n * p::kImageBlockSize));
+    progress_.SetPosition(blocksDone_);
+    ++blocksDone_;
+    if (n >= p::kLastImageBlock) {
         Stop();
         // The file is named after the unit that answered, whatever panel 4 says.
         if (file_.WriteBlock(message[0], 0, image_)) {
-            engine_.Prompt().Information(QStringLiteral("Настройки считаны и сохранены в файл."));
+            engine_.Prompt().InformationOnce(QStringLiteral("Настройки считаны и сохранены в файл."));
         }
         return;
     }
-    const auto next = static_cast<std::uint8_t>(answer->blockNumber + 1);
+    const auto next = static_cast<std::uint8_t>(blocksDone_);
     engine_.SendRequest([next](std::uint8_t a) { return p::BuildReadImageBlockRequest(a, next); });
 }
 
@@ -98,16 +107,16 @@ void SettingsTransfer::mmWriteAllSettingsClick() {
 void SettingsTransfer::ImageBlockWritten(p::ByteView message) {
     if (mode_ != Mode::Write) return;
     const auto n = p::ParseImageBlockWrittenAnswer(message);
-    if (!n) return;
+    if (!n || !Expected(*n)) return;
     silentSeconds_ = 0;
-    blocksDone_ = std::min<int>(*n, p::kLastImageBlock) + 1;
-    progress_.SetPosition(std::min<int>(*n, p::kLastImageBlock));
-    if (*n >= p::kLastImageBlock) {
+    progress_.SetPosition(blocksDone_);
+    ++blocksDone_;
+    if (blocksDone_ > p::kLastImageBlock) {
         Stop();
-        engine_.Prompt().Information(QStringLiteral("Все настройки записаны в ЖТР."));
+        engine_.Prompt().InformationOnce(QStringLiteral("Все настройки записаны в ЖТР."));
         return;
     }
-    const auto next = static_cast<std::uint8_t>(*n + 1);
+    const auto next = static_cast<std::uint8_t>(blocksDone_);
     engine_.SendRequest([this, next](std::uint8_t a) { return p::BuildWriteImageBlockRequest(a, next, image_).value_or(p::Bytes{}); });
 }
 
@@ -127,7 +136,7 @@ void SettingsTransfer::ImageSignature(p::ByteView message) {
     SetBusy(false);
     p::Bytes bytes;
     if (!file_.ReadBlock(message[0], 0, p::kImageSize, bytes, false)) {
-        engine_.Prompt().Error(kCannotReadFile);
+        engine_.Prompt().ErrorOnce(kCannotReadFile);
         return;
     }
     engine_.ExpectSignature(p::kCodeImageSignature, p::Crc16Arc(bytes));
@@ -146,8 +155,8 @@ void SettingsTransfer::TimerTransferWatchTimer() {
         engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает."));
         return;
     }
-    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1 прервано: передано блоков %2 из %3.")
-                               .arg(mode == Mode::Read ? QStringLiteral("Чтение настроек") : QStringLiteral("Запись настроек"))
+    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1: передано блоков %2 из %3.")
+                               .arg(mode == Mode::Read ? QStringLiteral("Чтение настроек прервано") : QStringLiteral("Запись настроек прервана"))
                                .arg(blocksDone_)
                                .arg(p::kImageBlockCount));
 }

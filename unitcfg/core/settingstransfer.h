@@ -41,6 +41,7 @@ private:
     void ImageBlockRead(protocol::ByteView message);
     void ImageBlockWritten(protocol::ByteView message);
     void ImageSignature(protocol::ByteView message);
+    bool Expected(std::size_t blockNumber) const;
     void SetBusy(bool busy);
     void Start(Mode mode, const QString& caption);
     void Stop();
@@ -52,7 +53,7 @@ private:
     protocol::SettingsImage image_{};
     Mode mode_ = Mode::None;
     bool busy_ = false;
-    int blocksDone_ = 0;
+    int blocksDone_ = 0;  // also the block asked for
     int silentSeconds_ = 0;
 };
 

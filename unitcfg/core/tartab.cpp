@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "commandengine.h"
+#include "qv8t/common/logging.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/protocol/commands.h"
@@ -37,20 +40,36 @@ std::optional<std::pair<long long, double>> ParsePointLine(const QString& line) 
     errno = 0;
     const long long level = std::strtoll(s, &end, 10);
     if (end == s || errno == ERANGE) return std::nullopt;
-    s = end;
-    // strtod takes the C locale's '.', whatever the system's separator.
-    const char* volumeStart = s;
-    while (*volumeStart == ' ' || *volumeStart == '\t') ++volumeStart;
-    if (*volumeStart == '\0') return std::nullopt;
-    const double volume = std::strtod(volumeStart, &end);
-    if (end == volumeStart || !std::isfinite(volume)) return std::nullopt;
+    // The file's decimal point is '.', whatever the process locale (strtod would follow the C
+    // library's: under Russian settings "20.241" would read as 20).
+    const char* volumeStart = end;
+    while (std::isspace(static_cast<unsigned char>(*volumeStart))) ++volumeStart;
+    if (*volumeStart == '+') ++volumeStart;  // from_chars takes a '-' only
+    const char* const textEnd = bytes.constData() + bytes.size();
+    double volume = 0;
+    const auto [volumeEnd, error] = std::from_chars(volumeStart, textEnd, volume);
+    if (error != std::errc() || volumeEnd == volumeStart || !std::isfinite(volume)) return std::nullopt;
     return std::make_pair(level, volume);
 }
 
+// A cell holds a whole number 0..65535.
+constexpr double kCellMax = 0xFFFF;
+// A table's text file has at most a few hundred short lines; a larger file is no table and is
+// refused before it is read.
+constexpr qint64 kMaxTextFileBytes = 256 * 1024;
+// A line quoted in a message is cut here: a file of one huge line must not make a huge box.
+constexpr int kQuotedChars = 60;
+
+QString Quoted(const QString& line) {
+    return line.size() > kQuotedChars ? line.left(kQuotedChars) + QStringLiteral("…") : line;
+}
+
 // Volume from the file: cubic metres times the factor, rounded to single precision and cut
-// toward zero (so 0.15 m3 gives 150 l, not 149).
-long long FileVolume(double cubicMetres, int factor) {
-    return static_cast<long long>(std::trunc(static_cast<float>(cubicMetres * factor)));
+// toward zero (so 0.15 m3 gives 150 l, not 149). Nothing when that does not fit a cell.
+std::optional<int> FileVolume(double cubicMetres, int factor) {
+    const double volume = std::trunc(static_cast<float>(cubicMetres * factor));
+    if (!std::isfinite(volume) || volume < 0 || volume > kCellMax) return std::nullopt;
+    return static_cast<int>(volume);
 }
 
 QString CubicMetres(std::uint16_t volume, int divisor) {
@@ -187,7 +206,7 @@ void TarTab::BlockWritten(p::ByteView) {
     ++position_;
     if (blocksDone_ >= kBlocks) {
         SetMode(Mode::None);
-        engine_.Prompt().Information(QStringLiteral("Таблица отправлена в БО"));
+        engine_.Prompt().InformationOnce(QStringLiteral("Таблица отправлена в БО"));
         return;
     }
     emit changed();
@@ -214,6 +233,13 @@ void TarTab::BlockRead(p::ByteView message) {
     if (mode_ != Mode::Read || nextBlock_ > kBlocks) return;
     const auto answer = p::ParseCalibrationBlockAnswer(message);
     if (!answer) return;
+    // Only the block asked for fills the next rows: another (a late answer, another unit's) would
+    // put its points in the wrong rows and end the read early.
+    if (answer->blockNumber != nextBlock_) {
+        qCInfo(common::lcSerial) << "calibration table read: answer for block" << answer->blockNumber << "ignored, block"
+                                 << nextBlock_ << "was asked for";
+        return;
+    }
     silentSeconds_ = 0;
     ++position_;
     for (const p::CalibrationPoint& point : answer->points) {
@@ -237,19 +263,22 @@ void TarTab::BlockRead(p::ByteView message) {
     }
     SetMode(Mode::None);
     common::Prompt& prompt = engine_.Prompt();
-    prompt.Information(QStringLiteral("Тарировочная таблица принята из БО"));
+    prompt.InformationOnce(QStringLiteral("Тарировочная таблица принята из БО"));
     // The file of the unit that answered, the channel it named.
     const int address = message[0];
     const int channelNumber = answer->channelNumber;
     if (!ValidChannel(channelNumber)) {
-        prompt.Error(QStringLiteral("ЖТР прислал таблицу канала %1: в файле настроек такого канала нет.").arg(channelNumber));
+        prompt.ErrorOnce(QStringLiteral("ЖТР прислал таблицу канала %1: в файле настроек такого канала нет.").arg(channelNumber));
         return;
     }
-    if (prompt.Question(QStringLiteral("Сохранить таблицу в файле настроек?"))) {
-        if (const auto table = TableFromCells()) Save(address, channelNumber, *table);
-    } else {
-        Load(address, channelNumber);
-    }
+    // The answer comes when the user gives it; the line is read meanwhile.
+    prompt.QuestionOnce(QStringLiteral("Сохранить таблицу в файле настроек?"), [this, address, channelNumber](bool yes) {
+        if (!yes) {
+            Load(address, channelNumber);
+        } else if (const auto table = TableFromCells()) {
+            Save(address, channelNumber, *table);
+        }
+    });
 }
 
 // ---- Unit silent ----------------------------------------------------------------------------
@@ -261,8 +290,8 @@ void TarTab::TimerTarTabWatchTimer() {
     const bool writing = mode_ == Mode::Write;
     const int done = writing ? blocksDone_ : nextBlock_ - 1;
     SetMode(Mode::None);
-    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1 таблицы прервано: передано блоков %2 из %3.")
-                               .arg(writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"))
+    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1: передано блоков %2 из %3.")
+                               .arg(writing ? QStringLiteral("Запись таблицы прервана") : QStringLiteral("Чтение таблицы прервано"))
                                .arg(done)
                                .arg(kBlocks));
 }
@@ -320,7 +349,14 @@ void TarTab::btnReatTarTabFromTXTClick(const QString& fileName) {
         prompt.Error(QStringLiteral("Не удается прочитать файл ") + fileName);
         return;
     }
-    QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    const QByteArray content = file.read(kMaxTextFileBytes + 1);
+    if (content.size() > kMaxTextFileBytes) {
+        prompt.Error(QStringLiteral("Файл %1 больше %2 КБ и не может быть градуировочной таблицей. Таблица не загружена.")
+                         .arg(fileName)
+                         .arg(kMaxTextFileBytes / 1024));
+        return;
+    }
+    QStringList lines = QString::fromLatin1(content).split(QLatin1Char('\n'));
     for (QString& l : lines) {
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     }
@@ -328,29 +364,48 @@ void TarTab::btnReatTarTabFromTXTClick(const QString& fileName) {
     lines.removeIf([](const QString& l) { return l.trimmed().isEmpty(); });
 
     // Every line is checked before the table changes: a file that is not a table leaves it as it was.
-    const auto bad = [&](int lineIndex) {
-        prompt.Error(QStringLiteral("Строка %1 файла %2 не является точкой таблицы: «%3». Таблица не загружена.")
+    const auto refuse = [&](int lineIndex, const QString& why) {
+        prompt.Error(QStringLiteral("Строка %1 файла %2 %3: «%4». Таблица не загружена.")
                          .arg(lineIndex + 1)
-                         .arg(fileName, lines.value(lineIndex)));
+                         .arg(fileName, why, Quoted(lines.value(lineIndex))));
     };
+    const QString notAPoint = QStringLiteral("не является точкой таблицы");
     if (lines.isEmpty()) {
-        bad(0);
+        refuse(0, notAPoint);
         return;
     }
     const auto first = ParsePointLine(lines[0]);
     if (!first) {
-        bad(0);
+        refuse(0, notAPoint);
         return;
     }
-    std::vector<std::pair<long long, double>> points;
+    const bool tens = first->second > kLitresLimitM3;
+    const int factor = tens ? 100 : 1000;
+    struct Point {
+        int level, volume;
+    };
+    // The cells' numbers of a line; a level or volume that no cell holds refuses the file.
+    const auto cells = [&](int lineIndex, const std::pair<long long, double>& read) -> std::optional<Point> {
+        const auto volume = FileVolume(read.second, factor);
+        if (read.first < 0 || read.first > kCellMax || !volume) {
+            refuse(lineIndex, QStringLiteral("содержит значение вне пределов ячейки таблицы (от 0 до 65535)"));
+            return std::nullopt;
+        }
+        return Point{static_cast<int>(read.first), *volume};
+    };
+    auto last = cells(0, *first);
+    if (!last) return;
+    std::vector<Point> points;
     int dropped = 0;
     // The point lines run up to the closing "-"; a file without it keeps its last point.
     for (int i = 1; i < lines.size() && lines[i].trimmed() != kEndLine; ++i) {
-        const auto point = ParsePointLine(lines[i]);
-        if (!point) {
-            bad(i);
+        const auto read = ParsePointLine(lines[i]);
+        if (!read) {
+            refuse(i, notAPoint);
             return;
         }
+        const auto point = cells(i, *read);
+        if (!point) return;
         if (static_cast<int>(points.size()) < kRows) {
             points.push_back(*point);
         } else {
@@ -358,14 +413,11 @@ void TarTab::btnReatTarTabFromTXTClick(const QString& fileName) {
         }
     }
 
-    const bool tens = first->second > kLitresLimitM3;
-    const int factor = tens ? 100 : 1000;
     SetVolMore65535(tens);
-    std::pair<long long, double> last = *first;
     for (int r = 0; r < kRows; ++r) {
         if (r < static_cast<int>(points.size())) last = points[static_cast<std::size_t>(r)];
-        table_->SetText(r, kColLevel, QString::number(last.first));
-        table_->SetText(r, kColVolume, QString::number(FileVolume(last.second, factor)));
+        SetCell(r, kColLevel, last->level);
+        SetCell(r, kColVolume, last->volume);
     }
     prompt.Information(QStringLiteral("Таблица загружена из файла ") + fileName);
     if (dropped > 0) {

@@ -19,7 +19,7 @@
 namespace qv8t::unitcfg {
 
 namespace {
-const QString kTextFilter = QStringLiteral("Градуировочная таблица в текстовом формате |*.txt");
+const QString kTextFilter = QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)");
 }
 
 TTarTabForm::TTarTabForm(TarTab& core, QWidget* parent)

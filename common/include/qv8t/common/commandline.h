@@ -3,6 +3,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <optional>
@@ -14,6 +15,24 @@ namespace qv8t::common {
 // options), nothing when it goes on with the options parsed.
 std::optional<int> ParseOptions(QCommandLineParser& parser, const QStringList& args, const QCommandLineOption& help,
                                 QTextStream& out, QTextStream& err);
+
+// What a program with windows says about itself in --help, around the options Qt lists.
+struct ProgramHelp {
+    QString program;      // its name in the messages ("pollsrv")
+    QString usage;        // before the options
+    QString environment;  // after them
+};
+
+// The command line of a program with windows, read before any application object exists, so that
+// --help and a mistyped option need no display. Qt's own options (-platform, -style, ...) pass
+// through to the application. Prints the usage for `help`, or what is wrong with the options or a
+// stray argument. Returns the exit status when the program is to end here (0 after the usage, 2
+// on a bad command line), nothing when it goes on with the options parsed.
+std::optional<int> ParseProgramOptions(QCommandLineParser& parser, const QStringList& args, const QCommandLineOption& help,
+                                       const ProgramHelp& about, QTextStream& out, QTextStream& err);
+
+// Says what is wrong with a program's command line and where to look; returns its exit status, 2.
+int BadCommandLine(const QString& program, const QString& why, QTextStream& err);
 
 }  // namespace qv8t::common
 
@@ -49,9 +68,5 @@ struct ProgramUsage {
 // through to the application. Prints the usage or what is wrong (with exit status 2).
 ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const ProgramUsage& usage, QTextStream& out,
                                            QTextStream& err);
-
-// "<program>: <why>" and where to look, for a command line refused after parsing; `line` then
-// ends the program with status 2.
-void RefuseCommandLine(ProgramCommandLine& line, const QString& program, const QString& why, QTextStream& err);
 
 }  // namespace qv8t::common

@@ -11,5 +11,6 @@ namespace qv8t::common {
 Q_DECLARE_LOGGING_CATEGORY(lcSerial)    // qv8t.serial: frames dropped and why, failed line writes
 Q_DECLARE_LOGGING_CATEGORY(lcTcp)       // qv8t.tcp: clients coming and going, refused requests
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)  // qv8t.settings: values read and written, failed writes
+Q_DECLARE_LOGGING_CATEGORY(lcPrompt)    // qv8t.prompt: messages of outside input not shown (a box was open)
 
 }  // namespace qv8t::common

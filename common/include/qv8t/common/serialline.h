@@ -1,5 +1,5 @@
-// A serial line as the programs use it: open exclusively by COM name, short synchronous reads
-// of at most N bytes, writes. One real implementation on QSerialPort; tests use fakes.
+// A serial line as the programs use it: open exclusively by COM name, read when the port reports
+// data, write. One real implementation on QSerialPort; tests use fakes.
 #pragma once
 
 #include <QByteArray>
@@ -17,21 +17,21 @@ public:
     virtual bool Open(const QString& portName, int baud) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    // Returns at most maxBytes bytes that have arrived; waits only a few milliseconds. Unread
-    // input is held in a SerialInputQueue.
+    // Returns at most maxBytes of the bytes that have arrived, at once: it never waits for more.
+    // Unread input is held in a SerialInputQueue.
     virtual QByteArray Read(int maxBytes) = 0;
     // Writes all bytes; returns the number written (-1 on failure).
     virtual qint64 Write(const QByteArray& bytes) = 0;
-    // For a program that reads when the port reports data rather than on a timer: `onData` is
-    // called from the event loop whenever new bytes have arrived (an empty function stops the
-    // calls). It stays set across Close and Open. A line that is only polled may ignore it.
-    virtual void SetDataArrived(std::function<void()> onData) { (void)onData; }
+    // `onData` is called from the event loop whenever new bytes have arrived (an empty function
+    // stops the calls); never from inside Open, Read or Write, so a reader that polls or answers
+    // from its handler is not entered again. It stays set across Close and Open.
+    virtual void SetDataArrived(std::function<void()> onData) = 0;
 };
 
 // The unread input of one line, bounded like the 350-byte driver input queue of the line
-// settings. A program reads 10 bytes per 100-ms tick, 100 characters a second; a unit may send
-// up to 960 at 9600 baud, and an unbounded backlog would relay ever older measurements. With at
-// most 350 bytes waiting, what is read is at most 3.5 s behind the line.
+// settings. The server reads everything as soon as the port reports it, so the bound only acts
+// when more than that arrives between two turns of its event loop (a third of a second of a
+// 9600-baud line); whatever the server then reads is never older than that.
 //
 // When it overflows the oldest frames are dropped, but not the one being read (up to the first
 // line end): cutting that again and again on a line that stays too fast would let no frame be
@@ -64,8 +64,8 @@ public:
     virtual std::unique_ptr<SerialLine> Create() = 0;
 };
 
-// "COM5" -> $QV8T_PORT_DIR/COM5 when that link exists, else /dev/ttyS4; a name starting with '/'
-// is taken as a device path.
+// "COM5" -> $QV8T_PORT_DIR/COM5 when that variable is set (whether or not the link exists), else
+// /dev/ttyS4; a name starting with '/' is taken as a device path.
 QString ResolvePortName(const QString& comName);
 
 // The real line on QSerialPort, keeping at most `inputCapacity` unread bytes.
