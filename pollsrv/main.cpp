@@ -7,11 +7,11 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
-#include <cstdio>
 
 #include "core/commandline.h"
 #include "core/pollserver.h"
 #include "core/provision.h"
+#include "core/service.h"
 #include "core/tcprelay.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/descriptors.h"
@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
 
     // Every display client holds a descriptor: take all the system allows this process.
     qv8t::common::RaiseDescriptorLimit();
+    if (commandLine.service) {
+        return qv8t::pollsrv::RunService(argc, argv, {commandLine.verbose});
+    }
     QApplication app(argc, argv);
     qv8t::common::PinRegionalSettings();
     qv8t::widgets::InstallQtTranslations(app);
@@ -107,8 +110,7 @@ int main(int argc, char** argv) {
                      &qv8t::pollsrv::TrayShell::SetLinkIndicator);
 
     if (const auto failure = core.Start([&relay](int port) { return relay.ListenOn(port); })) {
-        std::fprintf(stderr, "pollsrv: start-up failed at %s (in %s): %s\n", failure->setting.toLocal8Bit().constData(),
-                     store.FilePath().toLocal8Bit().constData(), failure->message.toLocal8Bit().constData());
+        qv8t::pollsrv::ReportStartFailure(*failure, store);
         if (qv8t::widgets::ModalAllowed()) QMessageBox::critical(nullptr, kAppTitle, failure->message);
         return 1;
     }

@@ -16,7 +16,12 @@ PACKAGES=(
   socat procps
   locales
   clang libclang-rt-dev
+  libsystemd-dev
+  dpkg-dev help2man librsvg2-bin lintian desktop-file-utils
 )
+
+# run.sh --web: the virtual display in a browser.
+if [ "${1:-}" = "--web" ]; then PACKAGES+=(x11vnc novnc websockify); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

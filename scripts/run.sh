@@ -7,6 +7,8 @@
 #   scripts/run.sh                        build, then run the demo
 #   QV8T_DEMO_PORT=5001 scripts/run.sh    another TCP port for the relay (default 5000)
 #   QV8T_BUILD_DIR=out scripts/run.sh     another build folder (default build)
+#   scripts/run.sh --web                  also show the virtual display in a browser: VNC and
+#                                         noVNC on 127.0.0.1 only (QV8T_WEB_PORT, default 6080)
 #
 # Display clients connect to 127.0.0.1:<port>. Without a display the programs run on a virtual
 # one (one Xvfb for all). Ctrl-C, or "Выключить программу" in the server's tray menu, ends the
@@ -19,8 +21,17 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${QV8T_BUILD_DIR:-build}"
 DEMO_DIR="$PWD/.demo"
 PORT="${QV8T_DEMO_PORT:-5000}"
+WEB_PORT="${QV8T_WEB_PORT:-6080}"
+WEB=0
+for arg in "$@"; do
+  case "$arg" in
+    --web) WEB=1 ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option '$arg' (try --help)" >&2; exit 2 ;;
+  esac
+done
 
-scripts/install-deps.sh
+if [ "$WEB" -eq 1 ]; then scripts/install-deps.sh --web; else scripts/install-deps.sh; fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j2 --target pollsrv unitsim meterview unitcfg
 
@@ -100,8 +111,11 @@ write_server_config() {
 # xvfb-run keeps a folder in /tmp that a TERM leaves behind; Xvfb removes its socket and lock
 # when it ends. It picks a free display number and writes it to the file.
 start_display() {
-  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then return 0; fi
-  say "no display: the programs run on a virtual one (Xvfb); their windows cannot be seen"
+  if [ "$WEB" -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then return 0; fi
+  unset WAYLAND_DISPLAY
+  if [ "$WEB" -eq 0 ]; then
+    say "no display: the programs run on a virtual one (Xvfb); their windows cannot be seen (--web shows them)"
+  fi
   : >"$DEMO_DIR/xvfb.display"
   setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DEMO_DIR/xvfb.display" \
     >"$DEMO_DIR/xvfb.log" 2>&1 </dev/null &
@@ -117,6 +131,20 @@ start_display() {
   say "Xvfb did not start:"
   cat "$DEMO_DIR/xvfb.log" >&2
   return 1
+}
+
+# --- --web: the virtual display over VNC (x11vnc, loopback only, no password: nothing but this
+# machine reaches it), and noVNC's page with its WebSocket bridge (websockify) on WEB_PORT.
+start_web() {
+  [ "$WEB" -eq 1 ] || return 0
+  local vnc_port=$((WEB_PORT + 100))
+  setsid x11vnc -display "$DISPLAY" -localhost -rfbport "$vnc_port" -forever -shared -nopw -quiet \
+    >"$DEMO_DIR/x11vnc.log" 2>&1 </dev/null &
+  started+=("$!")
+  setsid websockify --web /usr/share/novnc "127.0.0.1:$WEB_PORT" "127.0.0.1:$vnc_port" \
+    >"$DEMO_DIR/websockify.log" 2>&1 </dev/null &
+  started+=("$!")
+  say "the demo's desktop in a browser: http://127.0.0.1:$WEB_PORT/vnc.html?autoconnect=1&resize=scale"
 }
 
 # --- A program with windows. Sets gui_pid.
@@ -157,6 +185,7 @@ start_configurator() {
 
 start_units
 start_display
+start_web
 write_server_config
 write_client_config
 start_server

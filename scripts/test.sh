@@ -12,6 +12,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j2
 # --no-tests=error: a build that registered no tests is a failure, not a pass.
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 --timeout 300 --no-tests=error
+# The Debian packages: built, checked (lintian, file lists, the unit) and run from their files.
+timeout 600 scripts/package-test.sh "$BUILD_DIR"
 
 # The fuzz targets, built with clang in a folder of their own and run for a few seconds each.
 if command -v clang++ >/dev/null 2>&1; then

@@ -85,6 +85,7 @@ ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const Progra
         QStringLiteral("Milliseconds of work before the pictures (default %1).").arg(usage.screenshotDelayMs),
         QStringLiteral("MS"));
     parser.addOptions({help, provision, screenshot, delay});
+    parser.addOptions(usage.switches);
 
     const auto exit = [&](int code) {
         line.action = ProgramCommandLine::Action::Exit;
@@ -93,6 +94,9 @@ ProgramCommandLine ParseProgramCommandLine(const QStringList& args, const Progra
     };
     const ProgramHelp about{usage.program, usage.synopsis, usage.environment};
     if (const auto status = ParseProgramOptions(parser, args, help, about, out, err)) return exit(*status);
+    for (const QCommandLineOption& option : usage.switches) {
+        if (parser.isSet(option)) line.switches << option.names().constFirst();
+    }
     line.screenshotDir = parser.value(screenshot);
     if (parser.isSet(delay)) {
         bool ok = false;

@@ -10,7 +10,10 @@ class QTextStream;
 
 namespace qv8t::pollsrv {
 
-using CommandLine = common::ProgramCommandLine;
+struct CommandLine : common::ProgramCommandLine {
+    bool service = false;  // --service: no display, tray or windows (RunService)
+    bool verbose = false;  // --verbose: the service logs every category's details
+};
 
 // `args` starts with the program name. Qt's own options (-platform, -style, ...) pass through to
 // the application.

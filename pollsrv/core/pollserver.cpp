@@ -98,30 +98,64 @@ PollServer::~PollServer() = default;
 // ---------------------------------------------------------------------------------------------
 // Configuration
 
-std::optional<PollServer::StartFailure> PollServer::Start(const Listen& listen) {
-    SetLinkIndicator(LinkIndicator::Idle);
-
-    portText_ = store_.Read(QString(), kPortValue);
+std::optional<PollServer::StartFailure> PollServer::ReadConfiguration(Configuration& out) const {
+    out.portText = store_.Read(QString(), kPortValue);
     try {
-        listenPort_ = common::StrToInt(portText_);
+        out.port = common::StrToInt(out.portText);
     } catch (const common::ConversionError& e) {
         return StartFailure{e.Message(), SettingName(QString(), kPortValue)};
     }
-    if (listen) {
-        if (auto error = listen(listenPort_)) return StartFailure{*error, SettingName(QString(), kPortValue)};
-    }
-
-    scheduler_.ClearPollLists();
+    out.channels = channels_;
     for (int r = 0; r < kChannelCount; ++r) {
-        if (auto failure = ConvertRow(ReadRow(store_, r + 1), channels_[static_cast<std::size_t>(r)])) {
+        if (auto failure = ConvertRow(ReadRow(store_, r + 1), out.channels[static_cast<std::size_t>(r)])) {
             return StartFailure{failure->message, SettingName(ChannelKey(r + 1), kRowFields[failure->field].name)};
         }
+    }
+    for (int t = 0; t < kTerminalCount; ++t) out.terminals[static_cast<std::size_t>(t)] = ReadTerminal(store_, t + 1);
+    return std::nullopt;
+}
+
+void PollServer::TakeRows(const QueryChannels& channels) {
+    channels_ = channels;
+    scheduler_.ClearPollLists();
+    terminals_.FreeAll();
+    for (int r = 0; r < kChannelCount; ++r) {
         ShowRow(r);
         scheduler_.EnterRow(r);
     }
+}
 
+std::optional<PollServer::StartFailure> PollServer::Start(const Listen& listen) {
+    SetLinkIndicator(LinkIndicator::Idle);
+
+    Configuration config;
+    if (auto failure = ReadConfiguration(config)) return failure;
+    portText_ = config.portText;
+    listenPort_ = config.port;
+    if (listen) {
+        if (auto error = listen(listenPort_)) return StartFailure{*error, SettingName(QString(), kPortValue)};
+    }
+    TakeRows(config.channels);
     for (int t = 0; t < kTerminalCount; ++t) {
-        const TerminalSettings settings = ReadTerminal(store_, t + 1);
+        const TerminalSettings& settings = config.terminals[static_cast<std::size_t>(t)];
+        ShowTerminal(t, settings);
+        terminals_.Configure(t, settings);
+    }
+    return std::nullopt;
+}
+
+std::optional<PollServer::StartFailure> PollServer::Reload(const Listen& relisten) {
+    Configuration config;
+    if (auto failure = ReadConfiguration(config)) return failure;
+    if (config.port != listenPort_ && relisten) {
+        if (auto error = relisten(config.port)) return StartFailure{*error, SettingName(QString(), kPortValue)};
+    }
+    portText_ = config.portText;
+    listenPort_ = config.port;
+    TakeRows(config.channels);
+    for (int t = 0; t < kTerminalCount; ++t) {
+        const TerminalSettings& settings = config.terminals[static_cast<std::size_t>(t)];
+        if (settings == terminals_.Terminal(t).settings) continue;
         ShowTerminal(t, settings);
         terminals_.Configure(t, settings);
     }

@@ -49,6 +49,12 @@ public:
     // value, a port that cannot be listened on). Writes nothing.
     std::optional<StartFailure> Start(const Listen& listen = {});
 
+    // Reads the whole configuration again (the service's reload): everything is converted first,
+    // and only a configuration without a fault replaces the running one; a port that changed is
+    // listened on through `relisten` before anything is taken. Terminals whose settings did not
+    // change keep their open lines. Returns why the configuration was refused (nothing changed).
+    std::optional<StartFailure> Reload(const Listen& relisten);
+
     // The TCP_IP_Port value read at start-up, as text and as the listening port.
     QString PortText() const { return portText_; }
     int ListenPort() const { return listenPort_; }
@@ -90,6 +96,16 @@ signals:
     void tickEnabledChanged(qv8t::pollsrv::Tick tick, bool on);
 
 private:
+    // The configuration as the store holds it, converted.
+    struct Configuration {
+        QString portText;
+        int port = 0;
+        QueryChannels channels;
+        std::array<TerminalSettings, kTerminalCount> terminals;
+    };
+    std::optional<StartFailure> ReadConfiguration(Configuration& out) const;
+    void TakeRows(const QueryChannels& channels);
+
     void SetLinkIndicator(LinkIndicator value);
     void EnableTick(Tick tick, bool on);
     void ProcessFrame(int t, const std::string& text);

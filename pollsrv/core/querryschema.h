@@ -53,6 +53,7 @@ struct QueryRowSettings {
 // One terminal as the store and the grid hold it.
 struct TerminalSettings {
     QString COMName, BaudRate, DataBits, StopBits, Parity;
+    bool operator==(const TerminalSettings&) const = default;
 };
 
 // A value of a row or a terminal: its name in the store and its place in the record.

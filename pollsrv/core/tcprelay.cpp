@@ -104,6 +104,17 @@ std::optional<QString> TcpRelay::ListenOn(int port) {
     return errorString_;
 }
 
+std::optional<QString> TcpRelay::MoveListener(int port) {
+    if (port < 1 || port > 65535) return PortRangeMessage(port);
+    const quint16 oldPort = IsListening() ? ListeningPort() : 0;
+    if (Listen(static_cast<quint16>(port))) return std::nullopt;
+    const QString error = errorString_;
+    if (oldPort != 0 && !Listen(oldPort)) {
+        qCWarning(lcTcp) << "cannot listen on the previous port" << oldPort << "either:" << errorString_;
+    }
+    return error;
+}
+
 void TcpRelay::Stop() {
     CloseListener();
     const QVector<QTcpSocket*> leaving = std::exchange(clients_, {});
@@ -200,8 +211,8 @@ void TcpRelay::AcceptPending() {
 }
 
 void TcpRelay::AddClient(QTcpSocket* socket) {
-    qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
-                             << "connected";
+    qCInfo(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
+                            << "connected";
     clients_.append(socket);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocketClientRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ServerSocketClientDisconnect(socket); });
@@ -216,8 +227,8 @@ void TcpRelay::AddClient(QTcpSocket* socket) {
 void TcpRelay::ServerSocketClientDisconnect(QTcpSocket* socket) {
     const int row = int(clients_.indexOf(socket));
     if (row < 0) return;
-    qCDebug(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
-                             << "left";
+    qCInfo(lcTcp).noquote() << "client" << AddressText(socket->peerAddress()) + ':' + QString::number(socket->peerPort())
+                            << "left";
     clients_.remove(row);
     socket->disconnect(this);
     socket->deleteLater();

@@ -50,6 +50,9 @@ public:
     // The same for a port number from the store: nothing (listening) or the message to show. A
     // number outside 1..65535 is refused rather than cut to 16 bits.
     std::optional<QString> ListenOn(int port);
+    // Listens on `port` instead of the port it listens on now, keeping the clients connected.
+    // When the new port cannot be had it goes back to the old one and returns why.
+    std::optional<QString> MoveListener(int port);
     // Stops listening and closes every client connection.
     void Stop();
     bool IsListening() const;

@@ -55,6 +55,10 @@ void Terminals::Reconnect(int t) {
     const SerialTerminal& term = terminals_[Index(t)];
     const bool lost = term.handle == SerialTerminal::Handle::Open && !term.line->IsOpen();
     if (!lost && term.handle != SerialTerminal::Handle::Invalid) return;
+    if (lost) {
+        qCInfo(lcSerial).noquote() << "terminal" << t + 1 << "(" + term.settings.COMName + "): the port went away,"
+                                   << "opening it again";
+    }
     ShowStatus(t, Open(t));
 }
 

@@ -10,11 +10,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "../core/pollserver.h"
+#include "../core/ticktimers.h"
 #include "qv8t/widgets/griddelegate.h"
 #include "qv8t/widgets/monitorview.h"
 
@@ -65,22 +65,7 @@ TFormMain::TFormMain(PollServer& core, QWidget* parent)
     layout->addWidget(MainPageControl_);
 
     // The timers only bind: their periods, and when each runs, are the logic's.
-    for (const TickTimer& timerDef : kTicks) {
-        auto* timer = new QTimer(this);
-        timer->setObjectName(QString::fromLatin1(timerDef.name));
-        timer->setInterval(timerDef.periodMs);
-        connect(timer, &QTimer::timeout, &core_, [this, tick = timerDef.tick] { core_.Fire(tick); });
-        timers_[static_cast<std::size_t>(timerDef.tick)] = timer;
-        if (core_.TickEnabled(timerDef.tick)) timer->start();
-    }
-    connect(&core_, &PollServer::tickEnabledChanged, this, [this](Tick tick, bool on) {
-        QTimer* timer = timers_[static_cast<std::size_t>(tick)];
-        if (on) {
-            timer->start();
-        } else {
-            timer->stop();
-        }
-    });
+    new TickTimers(core_, this);
 
     CentreOnScreen();
 }

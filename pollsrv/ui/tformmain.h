@@ -13,7 +13,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QTabWidget;
-class QTimer;
 
 namespace qv8t::pollsrv {
 
@@ -48,8 +47,6 @@ private:
     QCheckBox* chkReciveToMemo_ = nullptr;
     QPushButton* btnClearReciveMemo_ = nullptr;
     QPlainTextEdit* memoRSMonitor_ = nullptr;
-    // One per entry of kTicks, named after it.
-    std::array<QTimer*, kTicks.size()> timers_{};
 };
 
 }  // namespace qv8t::pollsrv

@@ -193,9 +193,9 @@ TEST(RelayEndToEnd, ClientsGetEveryAnswerFormRelayedByteForByte) {
     PollsrvProcess server;
     const QDateTime started = QDateTime::currentDateTime();
     const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), rowSpecs, {"1;COM1", "2;COM2", "3;COM3", "4;COM4"});
-    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
+    ASSERT_NE(port, 0) << server.Log().toStdString();
     Client first, second;
-    ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+    ASSERT_TRUE(first.Connect(port, server)) << server.Log().toStdString();
     ASSERT_TRUE(second.Connect(port, server));
 
     // Until every row has been relayed at least once.
@@ -397,9 +397,9 @@ TEST(RelayEndToEnd, ClientRequestReachesTheRowsUnit) {
     PollsrvProcess server;
     const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), {"5;Пятый;Терминал1;По запросу;21;2;3", "7;Седьмой;Терминал2;По запросу;22;3;3"},
                                {"1;COM1", "2;COM2"});
-    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
+    ASSERT_NE(port, 0) << server.Log().toStdString();
     Client client;
-    ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+    ASSERT_TRUE(client.Connect(port, server)) << server.Log().toStdString();
 
     const QByteArray to5 = Frame({21, 99, 2, 3});  // 13 characters
     const QByteArray to7 = Frame({22, 99, 3, 4});
@@ -460,9 +460,9 @@ TEST(RelayEndToEnd, ClientOfSilentUnitsReceivesNothing) {
     PollsrvProcess server;
     const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), {"1;Тихий;Терминал1;По запросу;31;0;1", "2;Тихий активный;Терминал1;Активный БО;32;0;1"},
                                {"1;COM1"});
-    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
+    ASSERT_NE(port, 0) << server.Log().toStdString();
     Client client;
-    ASSERT_TRUE(client.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+    ASSERT_TRUE(client.Connect(port, server)) << server.Log().toStdString();
 
     // Three polls (and their time-outs) later, then a little more for anything in flight.
     ASSERT_TRUE(RunUntil([&] { return sim.Frames("COM1", false).size() >= 3; }, 10000)) << sim.Log().toStdString();
@@ -489,7 +489,7 @@ TEST(RelayEndToEnd, PortInUseAbandonsStartUp) {
     ASSERT_TRUE(server.Process().waitForFinished(15000));
     EXPECT_EQ(server.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_NE(server.Process().exitCode(), 0);
-    EXPECT_TRUE(server.Process().readAllStandardError().contains(second.errorString().toLocal8Bit()));
+    EXPECT_TRUE(server.Log().contains(second.errorString().toLocal8Bit()));
 }
 
 // Seconds the main thread of a process has been running or ready to run, from /proc: a thread
@@ -512,9 +512,9 @@ TEST(RelayEndToEnd, ClientsBeyondTheDescriptorLimitWaitWithoutSpinningAndAreServ
     PollsrvProcess server;
     server.SetDescriptorLimit(64);
     const quint16 port = server.ProvisionAndStart(dirs.config.path(), dirs.ports.path(), {"1;Поток;Терминал1;Активный БО;41;0;5"}, {"1;COM1"});
-    ASSERT_NE(port, 0) << server.Process().readAllStandardError().toStdString();
+    ASSERT_NE(port, 0) << server.Log().toStdString();
     Client first;
-    ASSERT_TRUE(first.Connect(port, server)) << server.Process().readAllStandardError().toStdString();
+    ASSERT_TRUE(first.Connect(port, server)) << server.Log().toStdString();
 
     // The unit's frames flow before the crowd comes.
     ASSERT_TRUE(RunUntil([&] { return !first.Received().isEmpty(); }, 10000)) << sim.Log().toStdString();

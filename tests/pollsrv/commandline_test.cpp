@@ -19,7 +19,11 @@ TEST(CommandLine, HelpUnknownOptionsAndWhatRuns) {
     } cases[] = {
         {{"--help"}, A::Exit, 0, "--provision", ""},
         {{"-h"}, A::Exit, 0, "QT_LOGGING_RULES", ""},
-        {{"--verbose"}, A::Exit, 2, "", "Unknown option 'verbose'"},
+        {{"--bogus"}, A::Exit, 2, "", "Unknown option 'bogus'"},
+        {{"--verbose"}, A::Exit, 2, "", "--verbose goes with --service"},
+        {{"--service"}, A::Run, 0, "", ""},
+        {{"--service", "--verbose"}, A::Run, 0, "", ""},
+        {{"--service", "--screenshot", "/tmp/x"}, A::Exit, 2, "", "not with --service"},
         {{"stray"}, A::Exit, 2, "", "unexpected argument 'stray'"},
         {{"--screenshot"}, A::Exit, 2, "", "Missing value after '--screenshot'"},
         {{"--screenshot-delay", "soon"}, A::Exit, 2, "", "milliseconds"},
@@ -47,6 +51,11 @@ TEST(CommandLine, HelpUnknownOptionsAndWhatRuns) {
         ParseCommandLine({"pollsrv", "--screenshot", "/tmp/x", "--screenshot-delay", "1500"}, o, e);
     EXPECT_EQ(shots.screenshotDir, "/tmp/x");
     EXPECT_EQ(shots.screenshotDelayMs, 1500);
+    const CommandLine verbose = ParseCommandLine({"pollsrv", "--service", "--verbose"}, o, e);
+    EXPECT_TRUE(verbose.service && verbose.verbose);
+    const CommandLine quiet = ParseCommandLine({"pollsrv", "--service"}, o, e);
+    EXPECT_TRUE(quiet.service && !quiet.verbose);
+    EXPECT_FALSE(ParseCommandLine({"pollsrv"}, o, e).service);
 }
 
 }  // namespace

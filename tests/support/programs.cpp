@@ -44,9 +44,21 @@ void UnitsimProcess::Command(const QByteArray& line) {
     process_.waitForBytesWritten(1000);
 }
 
-PollsrvProcess::PollsrvProcess() : env_(QProcessEnvironment::systemEnvironment()) {
+PollsrvProcess::PollsrvProcess(Mode mode) : env_(QProcessEnvironment::systemEnvironment()) {
+    if (mode == Mode::Service) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"}) {
+            env_.remove(QString::fromLatin1(name));
+        }
+        args_ << QStringLiteral("--service");
+        return;
+    }
     env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env_.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));
+}
+
+const QByteArray& PollsrvProcess::Log() {
+    log_ += process_.readAllStandardError();
+    return log_;
 }
 
 PollsrvProcess::~PollsrvProcess() { Stop(process_); }
@@ -77,7 +89,8 @@ void PollsrvProcess::Start(const QString& configDir, const QString& portDir) {
         });
     }
 #endif
-    process_.start(QStringLiteral(POLLSRV_PATH), {});
+    log_.clear();
+    process_.start(QStringLiteral(POLLSRV_PATH), args_);
 }
 
 quint16 PollsrvProcess::ProvisionAndStart(const QString& configDir, const QString& portDir, const QStringList& rows,
@@ -90,14 +103,8 @@ quint16 PollsrvProcess::ProvisionAndStart(const QString& configDir, const QStrin
         Stop(process_);
         Start(configDir, portDir);
         const QByteArray listening = "listening on port " + QByteArray::number(port);
-        process_.setReadChannel(QProcess::StandardError);
-        const bool up = RunUntil(
-            [&] {
-                return process_.state() == QProcess::NotRunning ||
-                       process_.peek(process_.bytesAvailable()).contains(listening);
-            },
-            15000);
-        process_.setReadChannel(QProcess::StandardOutput);
+        const bool up =
+            RunUntil([&] { return process_.state() == QProcess::NotRunning || Log().contains(listening); }, 15000);
         if (up && process_.state() != QProcess::NotRunning) return port;
     }
     return 0;

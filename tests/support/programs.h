@@ -34,8 +34,10 @@ private:
 
 class PollsrvProcess {
 public:
-    // Headless, and errors go to standard error instead of modal message boxes.
-    PollsrvProcess();
+    // Window: headless (offscreen), and errors go to standard error instead of modal message
+    // boxes. Service: `pollsrv --service` with no display of any kind in its environment.
+    enum class Mode { Window, Service };
+    explicit PollsrvProcess(Mode mode = Mode::Window);
     ~PollsrvProcess();
     PollsrvProcess(const PollsrvProcess&) = delete;
     PollsrvProcess& operator=(const PollsrvProcess&) = delete;
@@ -56,10 +58,14 @@ public:
     // Starts it able to hold no more than `limit` descriptors (soft and hard limit; Unix).
     void SetDescriptorLimit(int limit) { descriptorLimit_ = limit; }
     QProcess& Process() { return process_; }
+    // All it has written to standard error so far.
+    const QByteArray& Log();
 
 private:
     QProcessEnvironment env_;
+    QStringList args_;
     QProcess process_;
+    QByteArray log_;
     int descriptorLimit_ = 0;
 };
 

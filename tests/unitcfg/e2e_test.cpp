@@ -187,7 +187,7 @@ TEST_F(EndToEnd, PortHeldByThePollingServerIsBusyAndTheConfiguratorGoesOn) {
     ASSERT_NE(server.ProvisionAndStart(serverConfig.path(), portDir.path(),
                                        {QStringLiteral("1;Сушилка;Терминал1;По запросу;102;0;5")}, {QStringLiteral("1;COM2")}),
               0)
-        << server.Process().readAllStandardError().toStdString();
+        << server.Log().toStdString();
     // The server holds COM2 once it has started.
     auto probe = common::CreateQtSerialLine();
     ASSERT_TRUE(RunUntil([&] {

@@ -50,6 +50,7 @@ struct ProgramCommandLine {
     int exitCode = 0;       // Exit: 0 after --help, 2 for a bad command line
     QString screenshotDir;  // --screenshot DIR
     int screenshotDelayMs = 0;
+    QStringList switches;   // the program's own switches (ProgramUsage::switches) that were given
 };
 
 // What one program's --help tells beside its options.
@@ -59,6 +60,7 @@ struct ProgramUsage {
     QString environment;         // the variables it reads
     QString screenshot;          // what --screenshot saves
     int screenshotDelayMs = 0;   // default of --screenshot-delay
+    QList<QCommandLineOption> switches;  // options of the program's own without a value
 };
 
 // `args` starts with the program name. `--provision` anywhere hands the command line to
