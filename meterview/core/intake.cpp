@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "measurementrecord.h"
 #include "meterclient.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/text1251.h"
@@ -22,27 +23,12 @@ namespace qv8t::meterview {
 using common::FormatGeneral;
 using common::GridModel;
 using protocol::ByteView;
-using protocol::MeasurementView;
 
 namespace {
 
 const QString kNoData = QStringLiteral("нет данных");
 const QString kDashes = QStringLiteral("---");
 const QColor kBlack(0, 0, 0);
-
-constexpr std::size_t kMinimumMessage = 12;  // the name rule needs 10 bytes before the LRC
-constexpr std::size_t kDayByte = 65, kMonthByte = 66, kYearByte = 67;
-
-QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
-
-// Whether a measurement has a place in the archive: a message of the measurement form's length
-// (a shorter one would give its name bytes for the date), stamped with a day the calendar has and
-// a time of day. Anything else still fills the tables, but makes no folder and no line.
-bool Archivable(ByteView message) {
-    if (message.size() != protocol::kRelayedMeasurementLength) return false;
-    const auto stamp = MeasurementView(message).RelayedClock();
-    return stamp && stamp->InRange() && QDate::isValid(2000 + stamp->year, stamp->month, stamp->day);
-}
 
 void AppendLine(QTextDocument* document, const QString& line) {
     QTextCursor cursor(document);
@@ -94,30 +80,26 @@ void MeterClient::CRCFailedTimerTimer() {
 }
 
 void MeterClient::HandleMeasurement(ByteView message) {
-    const std::size_t n = message.size();
-    const int i = protocol::ByteAt(message, 4);
     // Nothing of a channel that does not exist, or of a message too short to carry its name.
-    if (i >= kChannelCount || n < kMinimumMessage) return;
+    const std::optional<MeasurementRecord> record = DecodeMeasurement(message);
+    if (!record) return;
+    const int i = record->channel;
 
     noDataCountdown_[static_cast<std::size_t>(i)] = noDataReload_[static_cast<std::size_t>(i)];
-    QByteArray nameBytes(reinterpret_cast<const char*>(message.data() + n - 11), 10);
-    const qsizetype zero = nameBytes.indexOf('\0');
-    if (zero >= 0) nameBytes.truncate(zero);
-    const QString name = common::FromCp1251(nameBytes);
     ChannelRecord& channel = channels_[static_cast<std::size_t>(i)];
-    if (channel.name != name) {
-        channel.name = name;
-        channelSwitch_.setData(channelSwitch_.index(i), QStringLiteral("Канал %1: ").arg(i + 1) + name);
+    if (channel.name != record->name) {
+        channel.name = record->name;
+        channelSwitch_.setData(channelSwitch_.index(i), QStringLiteral("Канал %1: ").arg(i + 1) + record->name);
     }
     if (i == selectedChannel_) SetChannelLabel(i);
-    if (sink_) sink_->SetSeriesTitle(i, name);
+    if (sink_) sink_->SetSeriesTitle(i, record->name);
 
-    const int state = protocol::ByteAt(message, 3);
-    if (state == protocol::kStateValid) {
-        WriteDetailedRow(i, message);
-        WriteShortRow(i, message);
+    if (record->state == protocol::kStateValid) {
+        const QStringList cells = DetailedCells(*record);
+        WriteDetailedRow(*record, cells);
+        WriteShortRow(*record, cells);
     } else {
-        ShowState(i, state);
+        ShowState(i, record->state);
     }
     if (lcIntake().isDebugEnabled()) {
         QStringList row;
@@ -129,65 +111,42 @@ void MeterClient::HandleMeasurement(ByteView message) {
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-void MeterClient::WriteDetailedRow(int i, ByteView message) {
-    const MeasurementView m(message);
+void MeterClient::WriteDetailedRow(const MeasurementRecord& record, const QStringList& cells) {
+    const int i = record.channel;
     GridModel& d = svodGrid_;
-    d.SetText(i, 1, TwoDigits(protocol::ByteAt(message, 64)) + QLatin1Char(':') + TwoDigits(protocol::ByteAt(message, 63)) +
-                        QLatin1Char(':') + TwoDigits(protocol::ByteAt(message, 62)));
-    d.SetText(i, 0, Channel(i).name);
-    d.SetText(i, 2, QString::number(m.SensorAddress()));
-    const std::uint8_t type = m.QuantityType();
-    d.SetText(i, 3, type == protocol::kQuantityMoisture ? FormatGeneral(m.MainValue() * 0.01, 6) : kDashes);
-    d.SetText(i, 4, type == protocol::kQuantityDensity ? FormatGeneral(m.MainValue() * 0.1, 5) : kDashes);
-    d.SetText(i, 5, FormatGeneral(m.T1() * 0.1, 5));
-    d.SetText(i, 6, FormatGeneral(m.T2() * 0.1, 5));
-    d.SetText(i, 7, QString::number(m.Period1()));
-    d.SetText(i, 8, FormatGeneral(m.CS1() * 0.1, 5));
-    d.SetText(i, 9, FormatGeneral(m.CS2() * 0.1, 5));
+    for (int c = 0; c < kDetailedColumns; ++c) d.SetText(i, c, cells[c]);
 
-    const int day = protocol::ByteAt(message, kDayByte);
-    const bool archivable = Archivable(message);
-    if (sink_ && archivable) {
-        sink_->AddChannelPageRow(i, day, d);
-        sink_->AppendArchiveRow(i, day, protocol::ByteAt(message, kMonthByte), protocol::ByteAt(message, kYearByte), d);
-    }
-    if (type == protocol::kQuantityMoisture) {
-        // Read back with the locale that wrote it; a cell that still does not read as a number
-        // greys the indicator and nothing else is lost.
-        const auto moisture = [&]() -> std::optional<double> {
-            try {
-                return common::StrToFloat(d.Text(i, 3));
-            } catch (const common::ConversionError&) {
-                return std::nullopt;
+    if (sink_ && record.archivable) {
+        sink_->AddChannelPageRow(record, cells);
+        // An empty cell (a name that starts with a zero byte) is "-" in the file and the table.
+        if (sink_->AppendArchiveRow(record, cells)) {
+            for (int c = 0; c < kDetailedColumns; ++c) {
+                if (cells[c].isEmpty()) d.SetText(i, c, QStringLiteral("-"));
             }
-        }();
-        if (moisture) {
-            FreshIndicator(i, *moisture, d.Text(i, 6));
-        } else {
-            GreyIndicator(i, kDashes);
         }
+    }
+    if (const auto moisture = record.Moisture()) {
+        FreshIndicator(i, *moisture, cells[kDetailedT2]);
     } else {
         GreyIndicator(i, kDashes);
     }
-    if (sink_ && archivable) sink_->AddTrendPoint(i, day, CurrentDay(), d);
+    if (sink_ && record.archivable) sink_->AddTrendPoint(record, CurrentDay());
 }
 
-void MeterClient::WriteShortRow(int i, ByteView message) {
-    const MeasurementView m(message);
+void MeterClient::WriteShortRow(const MeasurementRecord& record, const QStringList& cells) {
+    const int i = record.channel;
     GridModel& s = smallTable_;
-    const GridModel& d = svodGrid_;
     s.SetText(i, kShortName, Channel(i).name);
     s.SetCell(i, kShortState, QStringLiteral("Получены данные"), kBlack);
     s.SetStyle(i, kShortState, GridModel::kRegular);
     s.SetPicture(i, kShortState, QImage());
-    s.SetText(i, kShortTime, d.Text(i, 1));
-    const std::uint8_t type = m.QuantityType();
-    s.SetText(i, kShortMoisture, type == protocol::kQuantityMoisture ? d.Text(i, 3) : kDashes);
-    s.SetText(i, kShortDensity, type == protocol::kQuantityDensity ? d.Text(i, 4) : kDashes);
-    s.SetText(i, kShortTemperature, d.Text(i, 6));
+    s.SetText(i, kShortTime, cells[kDetailedTime]);
+    s.SetText(i, kShortMoisture, cells[kDetailedMoisture]);
+    s.SetText(i, kShortDensity, cells[kDetailedDensity]);
+    s.SetText(i, kShortTemperature, cells[kDetailedT2]);
     s.SetText(i, kShortAlarm, QStringLiteral("-"));
     // The last flag that is set wins; with none the cell keeps its colour.
-    const std::uint8_t flags = m.LimitFlags();
+    const std::uint8_t flags = record.limitFlags;
     const struct {
         std::uint8_t bit;
         const char* text;

@@ -18,6 +18,7 @@
 #include "archivehost.h"
 #include "dayarchive.h"
 #include "eventlog.h"
+#include "measurementrecord.h"
 #include "measurementsink.h"
 #include "qv8t/protocol/frame.h"
 #include "qv8t/common/daygridmodel.h"
@@ -170,8 +171,9 @@ public:
     int CrcIndicator() const { return crcIndicator_; }
 
     // Tables and indicators.
-    void WriteDetailedRow(int i, protocol::ByteView message);
-    void WriteShortRow(int i, protocol::ByteView message);
+    // A measurement's row; `cells` are its DetailedCells.
+    void WriteDetailedRow(const MeasurementRecord& record, const QStringList& cells);
+    void WriteShortRow(const MeasurementRecord& record, const QStringList& cells);
     void ShowState(int i, int code);
     void FreshIndicator(int i, double moisture, const QString& temperatureText);
     void GreyIndicator(int i, const QString& text);

@@ -14,14 +14,15 @@ namespace {
 // Records what went on to the archive and trends parts, in order.
 class RecordingSink : public MeasurementSink {
 public:
-    void AddChannelPageRow(int i, int messageDay, const common::GridModel&) override {
-        calls << QStringLiteral("page %1 day %2").arg(i).arg(messageDay);
+    void AddChannelPageRow(const MeasurementRecord& r, const QStringList&) override {
+        calls << QStringLiteral("page %1 day %2").arg(r.channel).arg(r.stamp.day);
     }
-    void AppendArchiveRow(int i, int day, int month, int year, common::GridModel& detailed) override {
-        calls << QStringLiteral("archive %1 %2.%3.%4 %5").arg(i).arg(day).arg(month).arg(year).arg(detailed.Text(i, 3));
+    bool AppendArchiveRow(const MeasurementRecord& r, const QStringList& cells) override {
+        calls << QStringLiteral("archive %1 %2.%3.%4 %5").arg(r.channel).arg(r.stamp.day).arg(r.stamp.month).arg(r.stamp.year).arg(cells[3]);
+        return true;
     }
-    void AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel&) override {
-        calls << QStringLiteral("trend %1 day %2 of %3").arg(i).arg(messageDay).arg(currentDay);
+    void AddTrendPoint(const MeasurementRecord& r, int currentDay) override {
+        calls << QStringLiteral("trend %1 day %2 of %3").arg(r.channel).arg(r.stamp.day).arg(currentDay);
     }
     void SetSeriesTitle(int i, const QString& name) override { calls << QStringLiteral("title %1 ").arg(i) + name; }
     void LoadTodayToChannelPage(int i) override { calls << QStringLiteral("today %1").arg(i); }

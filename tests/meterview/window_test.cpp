@@ -134,7 +134,7 @@ TEST_F(ClientTest, CurrentDataButtonReturnsTheChannelPageToToday) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(common::DayFileLine(DayArchive::DetailedHeaders()));
+        f.write(common::DayFileLine(DetailedHeaders()));
         f.write(common::DayFileLine({QStringLiteral("Печь"), time, "1", "12,5", "---", "21,5", "22,5", "1234", "1", "2"}));
     };
     const QDate today = clock.now.date();
