@@ -1,7 +1,6 @@
 #include "dayarchive.h"
 
 #include <QDir>
-#include <QFontMetrics>
 #include <QLocale>
 
 #include "archivehost.h"
@@ -70,7 +69,7 @@ bool DayArchive::LoadFileToChannelPage(const QString& path) {
     channelPageFromFile_ = grid_.LoadDayFile(path);
     if (channelPageFromFile_) {
         const QString text = QStringLiteral("Данные из файла ") + QDir::toNativeSeparators(path);
-        const bool dots = QFontMetrics(labelFont_).horizontalAdvance(text) >= kLabelMaxWidth;
+        const bool dots = labelWidth_ && labelWidth_(text) >= kLabelMaxWidth;
         SetLabel({text, true, dots});
     }
     return channelPageFromFile_;

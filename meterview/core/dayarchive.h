@@ -4,10 +4,11 @@
 #pragma once
 
 #include <QDate>
-#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include "measurementrecord.h"
 #include "measurementsink.h"
@@ -51,8 +52,8 @@ public:
     bool ChannelPageFromFile() const { return channelPageFromFile_; }
     void SetChannelPageFromFile(bool value) { channelPageFromFile_ = value; }
     const ChannelLabel& Label() const { return label_; }
-    // Font of `lblChannelName`, for its width.
-    void SetLabelFont(const QFont& font) { labelFont_ = font; }
+    // Width in pixels of a text in `lblChannelName`, measured by the window (none: never "...").
+    void SetLabelWidth(std::function<int(const QString&)> width) { labelWidth_ = std::move(width); }
 
     // A measurement's line (its detailed cells) into the day file of the message's date. Failures
     // show their box, one at a time.
@@ -94,7 +95,7 @@ private:
     int currentDay_;
     bool channelPageFromFile_ = false;
     ChannelLabel label_;
-    QFont labelFont_;
+    std::function<int(const QString&)> labelWidth_;
 };
 
 }  // namespace qv8t::meterview

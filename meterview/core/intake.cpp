@@ -2,21 +2,16 @@
 // server relays (frames, measurement messages, silent channels).
 #include <QDate>
 #include <QLocale>
-#include <QLoggingCategory>
-#include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
 #include "measurementrecord.h"
+#include "logging.h"
 #include "meterclient.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/text1251.h"
 #include "qv8t/protocol/measurement.h"
-
-// One line per accepted measurement ("QT_LOGGING_RULES=qv8t.intake.debug=true"), for watching a
-// running client from outside.
-Q_LOGGING_CATEGORY(lcIntake, "qv8t.intake", QtWarningMsg)
 
 namespace qv8t::meterview {
 
@@ -69,7 +64,7 @@ void MeterClient::ProcessFrame(const std::string& text) {
         CRCFailedTimer_->start();
         return;
     }
-    if (protocol::ByteAt(message, 1) != protocol::kCodeMeasurement) return;
+    if (protocol::MeasurementView(message).Code() != protocol::kCodeMeasurement) return;
     HandleMeasurement(message);
 }
 
@@ -160,7 +155,7 @@ void MeterClient::WriteShortRow(const MeasurementRecord& record, const QStringLi
     }
     // The flag marks the channel that reported last.
     if (flagRow_ >= 0 && flagRow_ != i) s.SetPicture(flagRow_, kShortTime, QImage());
-    s.SetPicture(i, kShortTime, FlagIcon());
+    s.SetPicture(i, kShortTime, pictures_.flag);
     flagRow_ = i;
 }
 
@@ -173,7 +168,7 @@ void MeterClient::ShowState(int i, int code) {
         if (status == QStringLiteral("Идут измерения")) return;
         s.SetCell(i, kShortState, QStringLiteral("Идут измерения"), kBlack);
         s.SetStyle(i, kShortState, GridModel::kRegular);
-        s.SetPicture(i, kShortState, imgSandClock());
+        s.SetPicture(i, kShortState, pictures_.sandClock);
         break;
     case protocol::kStateNoSignal:
         if (status == QStringLiteral("Нет сигнала")) return;
@@ -275,41 +270,6 @@ void MeterClient::ClearButtonClick() { dataRS_->clear(); }
 void MeterClient::LinkMonitorClosed() {
     monitorReceiving_ = false;
     emit monitorReceivingChanged(false);
-}
-
-// The two pictures of the short table, drawn once.
-QImage MeterClient::FlagIcon() {
-    static const QImage flag = [] {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setPen(QPen(QColor(64, 64, 64), 2));
-        p.drawLine(3, 1, 3, 15);
-        p.fillRect(QRect(4, 2, 10, 7), QColor(220, 0, 0));
-        return image;
-    }();
-    return flag;
-}
-
-QImage MeterClient::imgSandClock() {
-    static const QImage clock = [] {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(90, 60, 20), 1.5));
-        p.drawLine(3, 1, 13, 1);
-        p.drawLine(3, 15, 13, 15);
-        const QPointF glass[] = {{4, 2}, {12, 2}, {8.5, 8}, {12, 14}, {4, 14}, {7.5, 8}};
-        p.setBrush(QColor(255, 240, 200));
-        p.drawPolygon(glass, 6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(210, 160, 40));
-        const QPointF sand[] = {{5.5, 13.5}, {10.5, 13.5}, {8, 10}};
-        p.drawPolygon(sand, 3);
-        return image;
-    }();
-    return clock;
 }
 
 }  // namespace qv8t::meterview

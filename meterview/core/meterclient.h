@@ -79,8 +79,6 @@ inline const QColor kIndicatorSilver(192, 192, 192);
 enum ShortColumn { kShortName = 0, kShortTime = 1, kShortMoisture = 2, kShortDensity = 3, kShortTemperature = 4,
                    kShortAlarm = 5, kShortState = 6 };
 
-// The stream's frames: ':' not kept, CR LF may be split between reads, 300 characters at most.
-inline constexpr protocol::AssemblerSettings kStreamAssembler{300, false, false, false, false};
 inline constexpr int kLinkMonitorMaxLines = 100000;
 
 // Columns of the tables (short table: 7, detailed table and channel grid: 10).
@@ -180,8 +178,12 @@ public:
     const IndicatorState& Indicator(int i) const { return indicators_[static_cast<std::size_t>(i)]; }
     // The channel selector and "Текущие данные": the chosen channel's today on the channel page.
     void cbChannelSwitchChange(int i);
-    static QImage FlagIcon();
-    static QImage imgSandClock();
+    // The short table's pictures (`FlagIcon`, `imgSandClock`), drawn by the window.
+    struct TablePictures {
+        QImage flag;
+        QImage sandClock;
+    };
+    void SetTablePictures(const TablePictures& pictures) { pictures_ = pictures; }
 
     // Link monitor "Принятые данные".
     QTextDocument* DataRS() const { return dataRS_; }
@@ -288,10 +290,11 @@ private:
     std::unique_ptr<DayArchive> archive_;
 
     MeasurementSink* sink_ = nullptr;
-    protocol::FrameAssembler assembler_{kStreamAssembler};
+    protocol::FrameAssembler assembler_{protocol::kClientAssembler};
     protocol::Bytes decoded_;
     std::array<IndicatorState, kChannelCount> indicators_;
     int crcIndicator_ = 0;
+    TablePictures pictures_;
     int flagRow_ = -1;  // the row whose time cell shows the flag
     bool monitorReceiving_ = false;
     QTextDocument* dataRS_;

@@ -1,8 +1,8 @@
 #include "trendchart.h"
+#include "logging.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QLoggingCategory>
 
 #include <algorithm>
 
@@ -12,10 +12,6 @@
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/gridmodel.h"
 #include "qv8t/common/numbers.h"
-
-// One line per day file loaded onto the chart ("QT_LOGGING_RULES=qv8t.trends.debug=true"), for
-// watching a running client from outside.
-Q_LOGGING_CATEGORY(lcTrends, "qv8t.trends", QtWarningMsg)
 
 namespace qv8t::meterview {
 

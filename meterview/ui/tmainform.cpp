@@ -25,6 +25,7 @@
 
 #include "core/meterclient.h"
 #include "dayfiledialog.h"
+#include "tablepictures.h"
 #include "trendchartview.h"
 #include "indicatorgroup.h"
 
@@ -76,6 +77,7 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
     setPalette(cream);
     setAutoFillBackground(true);
     setWindowTitle(core_.Caption());
+    core_.SetTablePictures({FlagIcon(), imgSandClock()});
     connect(&core_, &MeterClient::captionChanged, this, &QWidget::setWindowTitle);
 
     BuildMenu();
@@ -127,7 +129,7 @@ void TMainForm::WireArchive() {
 
     // Channel page: a file's name is also the label's hint, and "..." continues a label that
     // reached its 500 pixels.
-    archive.SetLabelFont(lblChannelName_->font());
+    archive.SetLabelWidth([this](const QString& text) { return lblChannelName_->fontMetrics().horizontalAdvance(text); });
     lblChannelName_->setMaximumWidth(DayArchive::kLabelMaxWidth);
     connect(&archive, &DayArchive::LabelChanged, this, [this, &archive] {
         const ChannelLabel& label = archive.Label();

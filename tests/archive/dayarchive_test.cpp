@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include "rig.h"
 
 namespace qv8t::meterview::test {
@@ -95,7 +97,7 @@ TEST(DayArchive, ChannelPageLoaders) {
     rig.host.names[2] = U("Канал3    ");
     QFont font;
     font.setPixelSize(8);
-    rig.archive.SetLabelFont(font);
+    rig.archive.SetLabelWidth([font](const QString& text) { return QFontMetrics(font).horizontalAdvance(text); });
     const QByteArray header = common::DayFileLine(DetailedHeaders());
     WriteBytes(rig.DayPath(3), header + Line(U("Канал3    "), "08:00:00", "12,1", "---", "22") +
                                    Line(U("Канал3    "), "08:00:01", "12,2", "---", "22") + "Cut\t08:00:02\t");
