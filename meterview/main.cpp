@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     TfrmLoadArchiveChart archiveChart(viewers);
     TfrmSingleChannelArchive channelArchive(viewers);
     const auto showTrends = [&window] { window.MainPageControl()->setCurrentWidget(window.Chart()->parentWidget()); };
-    const auto opens = [&window, showTrends](const char* item, std::optional<ToolButton> button, QWidget* dialog,
+    const auto opens = [&window, showTrends](std::optional<MenuItem> item, std::optional<ToolButton> button, QWidget* dialog,
                                              bool trendsFirst) {
         const auto open = [dialog, showTrends, trendsFirst] {
             if (trendsFirst) showTrends();
@@ -178,15 +178,15 @@ int main(int argc, char** argv) {
             dialog->raise();
             dialog->activateWindow();
         };
-        if (item) QObject::connect(window.Item(QLatin1String(item)), &QAction::triggered, dialog, open);
+        if (item) QObject::connect(window.Item(*item), &QAction::triggered, dialog, open);
         if (button) QObject::connect(window.Button(*button), &QToolButton::clicked, dialog, open);
     };
-    opens("MMTCPIPSettings", std::nullopt, &tcpIpSettings, false);
-    opens("MMArchiveSettings", std::nullopt, &archiveSettings, false);
-    opens("MMTrendsControlValue", std::nullopt, &chartSettings, true);
-    opens("MMTrendsVisibility", ToolButton::ChartVisibility, &visibility, true);
-    opens("MMTrendsArchive", ToolButton::TrendsArchive, &archiveChart, false);
-    opens(nullptr, ToolButton::ChannelArchive, &channelArchive, false);
+    opens(MenuItem::MMTCPIPSettings, std::nullopt, &tcpIpSettings, false);
+    opens(MenuItem::MMArchiveSettings, std::nullopt, &archiveSettings, false);
+    opens(MenuItem::MMTrendsControlValue, std::nullopt, &chartSettings, true);
+    opens(MenuItem::MMTrendsVisibility, ToolButton::ChartVisibility, &visibility, true);
+    opens(MenuItem::MMTrendsArchive, ToolButton::TrendsArchive, &archiveChart, false);
+    opens(std::nullopt, ToolButton::ChannelArchive, &channelArchive, false);
     QObject::connect(&viewers, &ArchiveViewers::trendsPageRequested, &window, showTrends);
     // The emptied chart is shown while the day's files are read.
     QObject::connect(&viewers, &ArchiveViewers::chartEmptied, &window, [&window] {
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QObject::connect(&clientSettings, &ClientSettings::serverChanged, &window, [&window](const QString& address, int port) {
-        window.StatusPanel(7)->setText(address);
-        window.StatusPanel(9)->setText(QString::number(port));
+        window.StatusPanel(kPanelServerAddress)->setText(address);
+        window.StatusPanel(kPanelServerPort)->setText(QString::number(port));
     });
     window.show();
 

@@ -34,7 +34,7 @@ namespace qv8t::meterview::test {
 namespace {
 
 bool Visible(TMainForm& w, const char* item) {
-    QAction* a = w.Item(QLatin1String(item));
+    QAction* a = w.findChild<QAction*>(QLatin1String(item));
     EXPECT_NE(a, nullptr) << item;
     return a && a->isVisible();
 }
@@ -92,8 +92,8 @@ TEST_F(ClientTest, WindowBeforeAndAfterLogin) {
             EXPECT_EQ(view->isColumnHidden(col), optional) << grid << " " << col;
         }
     }
-    EXPECT_TRUE(window.Item(QStringLiteral("MMTablesShort"))->isChecked());
-    EXPECT_FALSE(window.Item(QStringLiteral("MMTablesFull"))->isChecked());
+    EXPECT_TRUE(window.Item(MenuItem::MMTablesShort)->isChecked());
+    EXPECT_FALSE(window.Item(MenuItem::MMTablesFull)->isChecked());
     EXPECT_EQ(window.Indicator(29)->title(), QStringLiteral("Канал №30"));
 
     // A wrong password leaves everything as it was.
@@ -276,7 +276,7 @@ TEST_F(ClientTest, TableLayoutShareAndFontBound) {
     window.MainPageControl()->setCurrentIndex(0);
     TypeLogin(window, QStringLiteral("admin"), QStringLiteral("secret"));
     window.show();
-    window.Item(QStringLiteral("MMFullTableVisible"))->trigger();
+    window.Item(MenuItem::MMFullTableVisible)->trigger();
     QApplication::processEvents();
     window.LayoutTables();
     auto* detailed = window.findChild<QTableView*>(QStringLiteral("SystemSvodGrid"));
