@@ -1,8 +1,9 @@
 // The client's logic behind its main window TMainForm: the settings read at start, the channel
 // records, the user table and the login, the after-login start, the shutdown paths and the event
-// log. It writes what the user sees into models and texts and signals the window; it creates no
-// widgets. The connection (ServerConnection) and the table, archive and trend operations of the
-// later parts hang on the seams marked below.
+// log; the stream intake, which decodes each measurement once into a MeasurementRecord, and the
+// tables and indicators it fills. It writes what the user sees into models and texts and signals
+// the window; it creates no widgets. The connection (ServerConnection) and the archive and trends
+// (MeasurementSink) sit behind interfaces.
 #pragma once
 
 #include <QColor>
@@ -68,7 +69,7 @@ struct IndicatorState {
     QColor color{0, 0, 0};
 };
 
-// Colours of the tables (Windows colour values 0x00BBGGRR in the original forms).
+// Colours of the tables (as Windows colour values 0x00BBGGRR in the comments).
 inline const QColor kScrollBarColor(200, 200, 200);  // the system colour of scroll bars
 inline const QColor kAlarmRed(255, 0, 6);            // 0x0600FF
 inline const QColor kMinimumGreen(0, 128, 0);        // 0x008000

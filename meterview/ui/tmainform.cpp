@@ -520,7 +520,7 @@ void TMainForm::AddToolButtons(QWidget* page, QHBoxLayout* row,
 QWidget* TMainForm::BuildVisualPage() {
     VisualPage_ = new QWidget;
     VisualPage_->setObjectName(QStringLiteral("VisualPage"));
-    // Three rows of ten, 90 x 209 at the start size; the layout of the tables part moves them.
+    // Three rows of ten, 90 x 209 at the start size; LayoutTables moves them with the window.
     constexpr int kWidth = 90, kHeight = 209, kLeft = 8, kTop = 8, kGapX = 10, kGapY = 8;
     for (int i = 0; i < kChannelCount; ++i) {
         auto* group = new IndicatorGroup(i + 1, VisualPage_);
