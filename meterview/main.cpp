@@ -72,7 +72,7 @@ void ScheduleScreenshots(const Windows& w, const QString& dir, int delayMs) {
         if (const QScreen* screen = w.main->screen()) w.main->setGeometry(screen->availableGeometry());
         QTimer::singleShot(delayMs / 2, w.main, [w] {
             w.linkMonitor->show();
-            if (!w.main->Core().MonitorReceiving()) w.main->Core().RSDataRecivClick();
+            if (!w.main->Core().Monitor().MonitorReceiving()) w.main->Core().Monitor().RSDataRecivClick();
         });
         QTimer::singleShot(delayMs, w.main, [w, save] {
             save(w.linkMonitor, QStringLiteral("linkmonitor"));

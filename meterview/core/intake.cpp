@@ -2,8 +2,6 @@
 // server relays (frames, measurement messages, silent channels).
 #include <QDate>
 #include <QLocale>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include "measurementrecord.h"
@@ -25,12 +23,6 @@ const QString kNoData = QStringLiteral("нет данных");
 const QString kDashes = QStringLiteral("---");
 const QColor kBlack(0, 0, 0);
 
-void AppendLine(QTextDocument* document, const QString& line) {
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(line);
-}
 
 }  // namespace
 
@@ -50,14 +42,8 @@ void MeterClient::ProcessFrame(const std::string& text) {
     if (!protocol::IsStrictHexText(text)) return;
     const protocol::DecodedFrame frame = protocol::DecodeFrame(text);
     ByteView message(frame.bytes.data(), frame.n);
-    if (monitorReceiving_) {
-        // Listed before the checksum is tested: a corrupted frame shows what arrived.
-        QString line = QStringLiteral("RX: [3A] [");
-        line.reserve(16 + 3 * static_cast<int>(frame.n));
-        for (std::uint8_t b : message) line += QLatin1Char(' ') + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        line += QStringLiteral(" ] [0D][0A]");
-        AppendLine(dataRS_, line);
-    }
+    // Listed before the checksum is tested: a corrupted frame shows what arrived.
+    monitor_.ListFrame(message);
     if (!frame.intact) {
         crcIndicator_ = 10;
         emit crcIndicatorChanged(crcIndicator_);
@@ -245,7 +231,7 @@ void MeterClient::GreyIndicator(int i, const QString& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Channel page and link monitor
+// Channel page
 
 void MeterClient::SetChannelLabel(int i) {
     archive_->ShowCurrentLabel(i);
@@ -258,18 +244,6 @@ void MeterClient::cbChannelSwitchChange(int i) {
     if (sink_) sink_->LoadTodayToChannelPage(i);
     archive_->SetChannelPageFromFile(false);
     SetChannelLabel(i);
-}
-
-void MeterClient::RSDataRecivClick() {
-    monitorReceiving_ = !monitorReceiving_;
-    emit monitorReceivingChanged(monitorReceiving_);
-}
-
-void MeterClient::ClearButtonClick() { dataRS_->clear(); }
-
-void MeterClient::LinkMonitorClosed() {
-    monitorReceiving_ = false;
-    emit monitorReceivingChanged(false);
 }
 
 }  // namespace qv8t::meterview

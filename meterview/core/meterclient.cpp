@@ -1,7 +1,6 @@
 #include "meterclient.h"
 
 #include <QLocale>
-#include <QTextDocument>
 #include <QTimer>
 
 #include "qv8t/common/clock.h"
@@ -37,14 +36,11 @@ MeterClient::MeterClient(common::SettingsStore& settings, common::SettingsStore&
       smallTable_(kChannelCount, ShortHeaders(), 0),
       svodGrid_(kChannelCount, DetailedHeaders(), 2),
       channelGrid_(DetailedHeaders(), 2),
-      dataRS_(new QTextDocument(this)),
       CRCFailedTimer_(MakeTimer(this, "CRCFailedTimer", 500)),
       StartProgTimer_(MakeTimer(this, "StartProgTimer", 50)),
       TimerTcpConnectOnStartProg_(MakeTimer(this, "TimerTcpConnectOnStartProg", 3000)),
       NoDataChannelTimer_(MakeTimer(this, "NoDataChannelTimer", 1000)),
       TimerNewDayCheck_(MakeTimer(this, "TimerNewDayCheck", 1000)) {
-    dataRS_->setMaximumBlockCount(kLinkMonitorMaxLines);
-    dataRS_->setUndoRedoEnabled(false);
     connect(CRCFailedTimer_, &QTimer::timeout, this, &MeterClient::CRCFailedTimerTimer);
     connect(StartProgTimer_, &QTimer::timeout, this, &MeterClient::StartProgTimerTimer);
     connect(TimerTcpConnectOnStartProg_, &QTimer::timeout, this, &MeterClient::TimerTcpConnectOnStartProgTimer);

@@ -19,6 +19,7 @@
 #include "archivehost.h"
 #include "dayarchive.h"
 #include "eventlog.h"
+#include "linkmonitor.h"
 #include "measurementrecord.h"
 #include "measurementsink.h"
 #include "qv8t/protocol/frame.h"
@@ -28,7 +29,6 @@
 #include "trendchart.h"
 #include "users.h"
 
-class QTextDocument;
 class QTimer;
 
 namespace qv8t::common {
@@ -80,7 +80,6 @@ inline const QColor kIndicatorSilver(192, 192, 192);
 enum ShortColumn { kShortName = 0, kShortTime = 1, kShortMoisture = 2, kShortDensity = 3, kShortTemperature = 4,
                    kShortAlarm = 5, kShortState = 6 };
 
-inline constexpr int kLinkMonitorMaxLines = 100000;
 
 // Columns of the tables (short table: 7, detailed table and channel grid: 10).
 inline constexpr int kShortColumns = 7;
@@ -187,11 +186,7 @@ public:
     void SetTablePictures(const TablePictures& pictures) { pictures_ = pictures; }
 
     // Link monitor "Принятые данные".
-    QTextDocument* DataRS() const { return dataRS_; }
-    bool MonitorReceiving() const { return monitorReceiving_; }
-    void RSDataRecivClick();
-    void ClearButtonClick();
-    void LinkMonitorClosed();
+    LinkMonitor& Monitor() { return monitor_; }
 
     EventLog& Events() { return *events_; }
     UserTable& Users() { return users_; }
@@ -245,7 +240,6 @@ signals:
     void indicatorChanged(int i);
     void crcIndicatorChanged(int value);
     void channelLabelChanged(const QString& text);
-    void monitorReceivingChanged(bool on);
 
 private:
     void ProcessFrame(const std::string& text);
@@ -297,8 +291,7 @@ private:
     int crcIndicator_ = 0;
     TablePictures pictures_;
     int flagRow_ = -1;  // the row whose time cell shows the flag
-    bool monitorReceiving_ = false;
-    QTextDocument* dataRS_;
+    LinkMonitor monitor_;
     QTimer* CRCFailedTimer_;
 
     QTimer* StartProgTimer_;

@@ -17,15 +17,15 @@ TDataRSForm::TDataRSForm(MeterClient& core, QWidget* mainWindow)
     setWindowTitle(QStringLiteral("Принятые данные"));
     setModal(false);
     resize(720, 440);
-    dataRS_ = widgets::MakeMonitorView(core_.DataRS(), this);
+    dataRS_ = widgets::MakeMonitorView(core_.Monitor().DataRS(), this);
     dataRS_->setObjectName(QStringLiteral("DataRS"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* clear = AddButton(buttons, this, QStringLiteral("ClearButton"), QStringLiteral("Очистить"));
     RSDataReciv_ = AddButton(buttons, this, QStringLiteral("RSDataReciv"), QStringLiteral("Начать прием"));
-    connect(clear, &QPushButton::clicked, &core_, &MeterClient::ClearButtonClick);
-    connect(RSDataReciv_, &QPushButton::clicked, &core_, &MeterClient::RSDataRecivClick);
-    connect(&core_, &MeterClient::monitorReceivingChanged, this, [this](bool on) {
+    connect(clear, &QPushButton::clicked, &core_.Monitor(), &LinkMonitor::ClearButtonClick);
+    connect(RSDataReciv_, &QPushButton::clicked, &core_.Monitor(), &LinkMonitor::RSDataRecivClick);
+    connect(&core_.Monitor(), &LinkMonitor::monitorReceivingChanged, this, [this](bool on) {
         RSDataReciv_->setText(on ? QStringLiteral("Остановить прием") : QStringLiteral("Начать прием"));
     });
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +39,7 @@ void TDataRSForm::showEvent(QShowEvent* event) {
 }
 
 void TDataRSForm::hideEvent(QHideEvent* event) {
-    core_.LinkMonitorClosed();
+    core_.Monitor().LinkMonitorClosed();
     QDialog::hideEvent(event);
 }
 

@@ -315,10 +315,10 @@ TEST_F(ClientTest, LinkMonitorWindow) {
     monitor.show();
     EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Начать прием"));
     monitor.RSDataReciv()->click();
-    EXPECT_TRUE(client->MonitorReceiving());
+    EXPECT_TRUE(client->Monitor().MonitorReceiving());
     EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Остановить прием"));
     monitor.close();
-    EXPECT_FALSE(client->MonitorReceiving());
+    EXPECT_FALSE(client->Monitor().MonitorReceiving());
     monitor.show();
     EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Начать прием"));
 }
