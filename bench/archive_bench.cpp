@@ -58,9 +58,9 @@ struct Client {
     bench::SilentPrompt prompt;
     bench::FullDayHost host;
     meterview::TrendChart chart{clock, host};
-    common::DayGridModel grid{meterview::DayArchive::DetailedHeaders(), 2};
+    common::DayGridModel grid{meterview::DetailedHeaders(), 2};
     meterview::DayArchive archive{clock, prompt, host, chart, grid};
-    common::GridModel detailed{30, meterview::DayArchive::DetailedHeaders(), 2};
+    common::GridModel detailed{30, meterview::DetailedHeaders(), 2};
     meterview::TrendChartView view{chart};
 };
 
@@ -160,6 +160,27 @@ void BM_ColdStart(benchmark::State& state, const char* variant) {
 BENCHMARK_CAPTURE(BM_ColdStart, scanner, "scanner")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ColdStart, plain, "plain")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A moisture measurement of channel i at second s of the day: 12,34 %, T1 21,5, T2 22, period 1234,
+// CS1 12,3, CS2 45,6.
+meterview::MeasurementRecord Record(int i, int s) {
+    meterview::MeasurementRecord r;
+    r.channel = i;
+    r.name = QStringLiteral("Канал %1").arg(i + 1).leftJustified(10);
+    r.stamp = {static_cast<std::uint8_t>(s % 60), static_cast<std::uint8_t>(s / 60 % 60), static_cast<std::uint8_t>(s / 3600),
+               static_cast<std::uint8_t>(kDay.day()), static_cast<std::uint8_t>(kDay.month()),
+               static_cast<std::uint8_t>(kDay.year() - 2000)};
+    r.archivable = true;
+    r.sensorAddress = i % 8 + 1;
+    r.quantityType = protocol::kQuantityMoisture;
+    r.mainValue = 1234;
+    r.t1 = 215;
+    r.t2 = 220;
+    r.period1 = 1234;
+    r.cs1 = 123;
+    r.cs2 = 456;
+    return r;
+}
+
 // One client holding the full day, shared by the frame, zoom and print benchmarks.
 Client& FullDay() {
     static Client* client = [] {
@@ -179,9 +200,9 @@ void BM_LiveFrame(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         for (int i = 0; i < 30; ++i) {
-            c.detailed.SetText(i, 1, QStringLiteral("23:59:59"));
-            c.detailed.SetText(i, 3, QString::number(10 + (n++ % 7), 'f', 2).replace(u'.', u','));
-            c.chart.AddTrendPoint(i, kDay.day(), kDay.day(), c.detailed);
+            meterview::MeasurementRecord r = Record(i, 86399);
+            r.mainValue = static_cast<std::uint16_t>(100 * (10 + (n++ % 7)));
+            c.chart.AddTrendPoint(r, kDay.day());
         }
         c.view.replot(QCustomPlot::rpImmediateRefresh);
     }
@@ -226,15 +247,12 @@ void BM_MeasurementsArchived(benchmark::State& state) {
     for (auto _ : state) {
         const int i = n % 30;
         const int s = n / 30 % 86400;
-        const QStringList cells = {QStringLiteral("Канал %1").arg(i + 1).leftJustified(10),
-                                   QTime(0, 0).addSecs(s).toString(QStringLiteral("hh:mm:ss")),
-                                   QString::number(i % 8 + 1), QStringLiteral("12,34"), QStringLiteral("---"),
-                                   QStringLiteral("21,5"), QStringLiteral("22"), QStringLiteral("1234"),
-                                   QStringLiteral("12,3"), QStringLiteral("45,6")};
+        const meterview::MeasurementRecord r = Record(i, s);
+        const QStringList cells = meterview::DetailedCells(r);
         for (int col = 0; col < 10; ++col) c.detailed.SetText(i, col, cells[col]);
-        c.archive.AddChannelPageRow(i, kDay.day(), c.detailed);
-        c.archive.AppendArchiveRow(i, kDay.day(), kDay.month(), kDay.year() - 2000, c.detailed);
-        c.chart.AddTrendPoint(i, kDay.day(), kDay.day(), c.detailed);
+        c.archive.AddChannelPageRow(r, cells);
+        c.archive.AppendArchiveRow(r, cells);
+        c.chart.AddTrendPoint(r, kDay.day());
         ++n;
     }
     state.SetItemsProcessed(state.iterations());

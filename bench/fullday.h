@@ -54,7 +54,7 @@ inline bool WriteFullDay(const QString& root, const QDate& date) {
         const QString path = common::DayFilePath(root, date.year(), date.month(), date.day(), i + 1);
         if (QFile::exists(path)) continue;
         QDir().mkpath(common::DayFolder(root, date.year(), date.month(), date.day()));
-        QByteArray bytes = common::DayFileLine(meterview::DayArchive::DetailedHeaders());
+        QByteArray bytes = common::DayFileLine(meterview::DetailedHeaders());
         bytes.reserve(86400 * 60);
         const QByteArray name = common::ToCp1251(QStringLiteral("Канал %1").arg(i + 1).leftJustified(10));
         char line[160];

@@ -14,6 +14,7 @@
 #include "qv8t/common/regional.h"
 #include "silentprompt.h"
 #include "meterclient.h"
+#include "tablepictures.h"
 #include "trendchartview.h"
 #include "provision.h"
 #include "qv8t/common/clock.h"
@@ -68,6 +69,7 @@ void RunIntake(benchmark::State& state, bool archived) {
     bench::SilentPrompt prompt;
     common::SystemClock clock;
     meterview::MeterClient client(settings, users, prompt, clock);
+    client.SetTablePictures({meterview::FlagIcon(), meterview::imgSandClock()});
     if (client.Start()) {
         state.SkipWithError("start-up failed");
         return;

@@ -25,7 +25,13 @@
 #include "qv8t/widgets/programstart.h"
 #include "qv8t/widgets/qtprompt.h"
 #include "qv8t/widgets/translations.h"
-#include "ui/dialogs.h"
+#include "ui/helpwindow.h"
+#include "ui/taboutbox.h"
+#include "ui/tdatarsform.h"
+#include "ui/tfrmedituser.h"
+#include "ui/tfrmeventsmonitor.h"
+#include "ui/tfrmshowpleasewait.h"
+#include "ui/tfrmuserscreate.h"
 #include "ui/archivedialogs.h"
 #include "ui/settingsdialogs.h"
 #include "ui/trendchartview.h"
@@ -66,7 +72,7 @@ void ScheduleScreenshots(const Windows& w, const QString& dir, int delayMs) {
         if (const QScreen* screen = w.main->screen()) w.main->setGeometry(screen->availableGeometry());
         QTimer::singleShot(delayMs / 2, w.main, [w] {
             w.linkMonitor->show();
-            if (!w.main->Core().MonitorReceiving()) w.main->Core().RSDataRecivClick();
+            if (!w.main->Core().Monitor().MonitorReceiving()) w.main->Core().Monitor().RSDataRecivClick();
         });
         QTimer::singleShot(delayMs, w.main, [w, save] {
             save(w.linkMonitor, QStringLiteral("linkmonitor"));
@@ -170,7 +176,7 @@ int main(int argc, char** argv) {
     TfrmLoadArchiveChart archiveChart(viewers);
     TfrmSingleChannelArchive channelArchive(viewers);
     const auto showTrends = [&window] { window.MainPageControl()->setCurrentWidget(window.Chart()->parentWidget()); };
-    const auto opens = [&window, showTrends](const char* item, std::optional<ToolButton> button, QWidget* dialog,
+    const auto opens = [&window, showTrends](std::optional<MenuItem> item, std::optional<ToolButton> button, QWidget* dialog,
                                              bool trendsFirst) {
         const auto open = [dialog, showTrends, trendsFirst] {
             if (trendsFirst) showTrends();
@@ -178,15 +184,15 @@ int main(int argc, char** argv) {
             dialog->raise();
             dialog->activateWindow();
         };
-        if (item) QObject::connect(window.Item(QLatin1String(item)), &QAction::triggered, dialog, open);
+        if (item) QObject::connect(window.Item(*item), &QAction::triggered, dialog, open);
         if (button) QObject::connect(window.Button(*button), &QToolButton::clicked, dialog, open);
     };
-    opens("MMTCPIPSettings", std::nullopt, &tcpIpSettings, false);
-    opens("MMArchiveSettings", std::nullopt, &archiveSettings, false);
-    opens("MMTrendsControlValue", std::nullopt, &chartSettings, true);
-    opens("MMTrendsVisibility", ToolButton::ChartVisibility, &visibility, true);
-    opens("MMTrendsArchive", ToolButton::TrendsArchive, &archiveChart, false);
-    opens(nullptr, ToolButton::ChannelArchive, &channelArchive, false);
+    opens(MenuItem::MMTCPIPSettings, std::nullopt, &tcpIpSettings, false);
+    opens(MenuItem::MMArchiveSettings, std::nullopt, &archiveSettings, false);
+    opens(MenuItem::MMTrendsControlValue, std::nullopt, &chartSettings, true);
+    opens(MenuItem::MMTrendsVisibility, ToolButton::ChartVisibility, &visibility, true);
+    opens(MenuItem::MMTrendsArchive, ToolButton::TrendsArchive, &archiveChart, false);
+    opens(std::nullopt, ToolButton::ChannelArchive, &channelArchive, false);
     QObject::connect(&viewers, &ArchiveViewers::trendsPageRequested, &window, showTrends);
     // The emptied chart is shown while the day's files are read.
     QObject::connect(&viewers, &ArchiveViewers::chartEmptied, &window, [&window] {
@@ -194,8 +200,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     QObject::connect(&clientSettings, &ClientSettings::serverChanged, &window, [&window](const QString& address, int port) {
-        window.StatusPanel(7)->setText(address);
-        window.StatusPanel(9)->setText(QString::number(port));
+        window.StatusPanel(kPanelServerAddress)->setText(address);
+        window.StatusPanel(kPanelServerPort)->setText(QString::number(port));
     });
     window.show();
 

@@ -1,4 +1,5 @@
 #include "qv8t/common/dayfile.h"
+#include "qv8t/common/prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,12 @@ std::optional<QString> DayAppendError(DayAppend result, const QString& path) {
         break;
     }
     return std::nullopt;
+}
+
+DayAppend DayFileWriter::Append(int year, int month, int day, int channelNumber, const QStringList& cells) {
+    const DayAppend result = AppendDayLine(root_, year, month, day, channelNumber, headers_, cells);
+    if (const auto text = DayAppendError(result, DayFilePath(root_, year, month, day, channelNumber))) prompt_.ErrorOnce(*text);
+    return result;
 }
 
 DayAppend AppendDayLine(const QString& root, int year, int month, int day, int channelNumber,

@@ -29,8 +29,9 @@ const char* const kEnvironment =
     "  XDG_DATA_HOME     --provision's default archive folder is $XDG_DATA_HOME/qv8t/meterview\n"
     "                    (else ~/.local/share/qv8t/meterview)\n"
     "  QV8T_NO_MODAL=1   a failing start-up reports on standard error only, with no message box\n"
-    "  QT_LOGGING_RULES  diagnostics, e.g. \"qv8t.intake.debug=true\" (categories qv8t.intake,\n"
-    "                    qv8t.trends, qv8t.events, qv8t.settings; warnings are on)\n"
+    "  QT_LOGGING_RULES  diagnostics, e.g. \"qv8t.meterview.intake.debug=true\" (categories\n"
+    "                    qv8t.meterview.intake, qv8t.meterview.trends, qv8t.meterview.events,\n"
+    "                    qv8t.settings; warnings are on)\n"
     "  QT_QPA_PLATFORM   offscreen to run without a display\n";
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "dayarchive.h"
 
 #include <QDir>
-#include <QFontMetrics>
 #include <QLocale>
 
 #include "archivehost.h"
+#include "measurementrecord.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/daygridmodel.h"
@@ -14,10 +14,6 @@
 
 namespace qv8t::meterview {
 
-namespace {
-constexpr int kColumns = 10;
-}
-
 DayArchive::DayArchive(const common::Clock& clock, common::Prompt& prompt, ArchiveHost& host, TrendChart& chart,
                        common::DayGridModel& channelGrid, QObject* parent)
     : QObject(parent),
@@ -26,60 +22,33 @@ DayArchive::DayArchive(const common::Clock& clock, common::Prompt& prompt, Archi
       host_(host),
       chart_(chart),
       grid_(channelGrid),
+      writer_(DetailedHeaders(), prompt),
       currentDay_(clock.Now().date().day()) {}
-
-QStringList DayArchive::DetailedHeaders() {
-    return {QStringLiteral("Имя канала"), QStringLiteral("Время"),  QStringLiteral("Адрес датчика"),
-            QStringLiteral("Влажность, %"), QStringLiteral("Плотность, кг/м3"), QStringLiteral("T1"),
-            QStringLiteral("T2"), QStringLiteral("период 1"), QStringLiteral("СS1"), QStringLiteral("СS2")};
-}
 
 void DayArchive::StartDay() { currentDay_ = clock_.Now().date().day(); }
 
 void DayArchive::SetArchivePath(const QString& path) {
-    archivePath_ = path;
+    writer_.SetRoot(path);
     chart_.SetArchivePath(path);
 }
 
-void DayArchive::AppendArchiveRow(int i, int day, int month, int year, common::GridModel& detailed) {
-    QStringList headers;
-    QStringList cells;
-    for (int c = 0; c < kColumns; ++c) {
-        headers << detailed.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        cells << detailed.Text(i, c);
-    }
-    const int fullYear = year + 2000;
-    const auto result = common::AppendDayLine(archivePath_, fullYear, month, day, i + 1, headers, cells);
-    if (result == common::DayAppend::Written) {
-        for (int c = 0; c < kColumns; ++c) {
-            if (cells[c].isEmpty()) detailed.SetText(i, c, QStringLiteral("-"));
-        }
-        return;
-    }
-    // A month byte outside 1..12 names no folder: the tables show the message, the archive has no
-    // place for it. Archive failures repeat with every message; one box at a time, the intake goes
-    // on behind it.
-    if (const auto text = common::DayAppendError(result, common::DayFilePath(archivePath_, fullYear, month, day, i + 1))) {
-        prompt_.ErrorOnce(*text);
-    }
+bool DayArchive::AppendArchiveRow(const MeasurementRecord& record, const QStringList& cells) {
+    const protocol::ClockBlock& stamp = record.stamp;
+    return writer_.Append(2000 + stamp.year, stamp.month, stamp.day, record.channel + 1, cells) == common::DayAppend::Written;
 }
 
-void DayArchive::AddChannelPageRow(int i, int messageDay, const common::GridModel& detailed) {
-    if (channelPageFromFile_ || messageDay != currentDay_ || i != host_.SelectedChannel()) return;
-    QStringList cells;
-    for (int c = 0; c < kColumns; ++c) cells << detailed.Text(i, c);
+void DayArchive::AddChannelPageRow(const MeasurementRecord& record, const QStringList& cells) {
+    if (channelPageFromFile_ || record.stamp.day != currentDay_ || record.channel != host_.SelectedChannel()) return;
     grid_.AppendRow(cells);
 }
 
-void DayArchive::AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel& detailed) {
-    chart_.AddTrendPoint(i, messageDay, currentDay, detailed);
-}
+void DayArchive::AddTrendPoint(const MeasurementRecord& record, int currentDay) { chart_.AddTrendPoint(record, currentDay); }
 
 void DayArchive::SetSeriesTitle(int i, const QString& name) { chart_.SetSeriesTitle(i, name); }
 
 void DayArchive::LoadTodayToChannelPage(int i) {
     const QDate today = clock_.Now().date();
-    grid_.LoadDayFile(common::DayFilePath(archivePath_, today.year(), today.month(), today.day(), i + 1));
+    grid_.LoadDayFile(common::DayFilePath(writer_.Root(), today.year(), today.month(), today.day(), i + 1));
 }
 
 void DayArchive::ShowTodayOnChannelPage() {
@@ -100,14 +69,14 @@ bool DayArchive::LoadFileToChannelPage(const QString& path) {
     channelPageFromFile_ = grid_.LoadDayFile(path);
     if (channelPageFromFile_) {
         const QString text = QStringLiteral("Данные из файла ") + QDir::toNativeSeparators(path);
-        const bool dots = QFontMetrics(labelFont_).horizontalAdvance(text) >= kLabelMaxWidth;
+        const bool dots = labelWidth_ && labelWidth_(text) >= kLabelMaxWidth;
         SetLabel({text, true, dots});
     }
     return channelPageFromFile_;
 }
 
 bool DayArchive::LoadArchiveDayToChannelPage(const QDate& date, int i) {
-    if (!grid_.LoadDayFile(common::DayFilePath(archivePath_, date.year(), date.month(), date.day(), i + 1))) return false;
+    if (!grid_.LoadDayFile(common::DayFilePath(writer_.Root(), date.year(), date.month(), date.day(), i + 1))) return false;
     SetLabel({QStringLiteral("Архив за ") + QLocale().toString(date, QLocale::ShortFormat) + QStringLiteral(" по каналу №") +
                   QString::number(i + 1) + QStringLiteral(": ") + grid_.Text(0, 0),
               false, false});

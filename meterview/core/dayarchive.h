@@ -4,12 +4,15 @@
 #pragma once
 
 #include <QDate>
-#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "measurementrecord.h"
 #include "measurementsink.h"
+#include "qv8t/common/dayfile.h"
 
 namespace qv8t::common {
 class Clock;
@@ -41,28 +44,25 @@ public:
     DayArchive(const common::Clock& clock, common::Prompt& prompt, ArchiveHost& host, TrendChart& chart,
                common::DayGridModel& channelGrid, QObject* parent = nullptr);
 
-    // The 10 columns of the detailed table, the channel grid and the day files.
-    static QStringList DetailedHeaders();
-
     // `currentDay` = the clock's day of the month (the main window's construction).
     void StartDay();
     void SetArchivePath(const QString& path);
-    QString ArchivePath() const { return archivePath_; }
+    QString ArchivePath() const { return writer_.Root(); }
     int CurrentDay() const { return currentDay_; }
     bool ChannelPageFromFile() const { return channelPageFromFile_; }
     void SetChannelPageFromFile(bool value) { channelPageFromFile_ = value; }
     const ChannelLabel& Label() const { return label_; }
-    // Font of `lblChannelName`, for its width.
-    void SetLabelFont(const QFont& font) { labelFont_ = font; }
+    // Width in pixels of a text in `lblChannelName`, measured by the window (none: never "...").
+    void SetLabelWidth(std::function<int(const QString&)> width) { labelWidth_ = std::move(width); }
 
-    // Channel i's measurement (detailed row i) into the day file of the message's date; `year` is
-    // the message's year byte (year - 2000). Empty cells become "-" in the table as in the file.
-    void AppendArchiveRow(int i, int day, int month, int year, common::GridModel& detailed) override;
-    // The channel page's share of a measurement: detailed row i appended to the channel grid when
-    // the page shows today's data of channel i and the message is of `currentDay`.
-    void AddChannelPageRow(int i, int messageDay, const common::GridModel& detailed) override;
+    // A measurement's line (its detailed cells) into the day file of the message's date. Failures
+    // show their box, one at a time.
+    bool AppendArchiveRow(const MeasurementRecord& record, const QStringList& cells) override;
+    // The channel page's share of a measurement: its row appended to the channel grid when the
+    // page shows today's data of its channel and the message is of `currentDay`.
+    void AddChannelPageRow(const MeasurementRecord& record, const QStringList& cells) override;
     // The chart's share, handed on to it.
-    void AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel& detailed) override;
+    void AddTrendPoint(const MeasurementRecord& record, int currentDay) override;
     void SetSeriesTitle(int i, const QString& name) override;
 
     // Today's file of channel i into the channel grid (the grid stays when there is none).
@@ -91,11 +91,11 @@ private:
     ArchiveHost& host_;
     TrendChart& chart_;
     common::DayGridModel& grid_;
-    QString archivePath_;
+    common::DayFileWriter writer_;
     int currentDay_;
     bool channelPageFromFile_ = false;
     ChannelLabel label_;
-    QFont labelFont_;
+    std::function<int(const QString&)> labelWidth_;
 };
 
 }  // namespace qv8t::meterview

@@ -1,19 +1,16 @@
 #include "eventlog.h"
+#include "logging.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "qv8t/common/clock.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/common/text1251.h"
-
-// A journal line that could not be written goes to standard error with its reason.
-Q_LOGGING_CATEGORY(lcEvents, "qv8t.events", QtWarningMsg)
 
 namespace qv8t::meterview {
 

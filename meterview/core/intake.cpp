@@ -2,27 +2,20 @@
 // server relays (frames, measurement messages, silent channels).
 #include <QDate>
 #include <QLocale>
-#include <QLoggingCategory>
-#include <QPainter>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
+#include "measurementrecord.h"
+#include "logging.h"
 #include "meterclient.h"
 #include "qv8t/common/numbers.h"
 #include "qv8t/common/text1251.h"
 #include "qv8t/protocol/measurement.h"
-
-// One line per accepted measurement ("QT_LOGGING_RULES=qv8t.intake.debug=true"), for watching a
-// running client from outside.
-Q_LOGGING_CATEGORY(lcIntake, "qv8t.intake", QtWarningMsg)
 
 namespace qv8t::meterview {
 
 using common::FormatGeneral;
 using common::GridModel;
 using protocol::ByteView;
-using protocol::MeasurementView;
 
 namespace {
 
@@ -30,26 +23,6 @@ const QString kNoData = QStringLiteral("нет данных");
 const QString kDashes = QStringLiteral("---");
 const QColor kBlack(0, 0, 0);
 
-constexpr std::size_t kMinimumMessage = 12;  // the name rule needs 10 bytes before the LRC
-constexpr std::size_t kDayByte = 65, kMonthByte = 66, kYearByte = 67;
-
-QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
-
-// Whether a measurement has a place in the archive: a message of the measurement form's length
-// (a shorter one would give its name bytes for the date), stamped with a day the calendar has and
-// a time of day. Anything else still fills the tables, but makes no folder and no line.
-bool Archivable(ByteView message) {
-    if (message.size() != protocol::kRelayedMeasurementLength) return false;
-    const auto stamp = MeasurementView(message).RelayedClock();
-    return stamp && stamp->InRange() && QDate::isValid(2000 + stamp->year, stamp->month, stamp->day);
-}
-
-void AppendLine(QTextDocument* document, const QString& line) {
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(line);
-}
 
 }  // namespace
 
@@ -69,21 +42,15 @@ void MeterClient::ProcessFrame(const std::string& text) {
     if (!protocol::IsStrictHexText(text)) return;
     const protocol::DecodedFrame frame = protocol::DecodeFrame(text);
     ByteView message(frame.bytes.data(), frame.n);
-    if (monitorReceiving_) {
-        // Listed before the checksum is tested: a corrupted frame shows what arrived.
-        QString line = QStringLiteral("RX: [3A] [");
-        line.reserve(16 + 3 * static_cast<int>(frame.n));
-        for (std::uint8_t b : message) line += QLatin1Char(' ') + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        line += QStringLiteral(" ] [0D][0A]");
-        AppendLine(dataRS_, line);
-    }
+    // Listed before the checksum is tested: a corrupted frame shows what arrived.
+    monitor_.ListFrame(message);
     if (!frame.intact) {
         crcIndicator_ = 10;
         emit crcIndicatorChanged(crcIndicator_);
         CRCFailedTimer_->start();
         return;
     }
-    if (protocol::ByteAt(message, 1) != protocol::kCodeMeasurement) return;
+    if (protocol::MeasurementView(message).Code() != protocol::kCodeMeasurement) return;
     HandleMeasurement(message);
 }
 
@@ -94,30 +61,26 @@ void MeterClient::CRCFailedTimerTimer() {
 }
 
 void MeterClient::HandleMeasurement(ByteView message) {
-    const std::size_t n = message.size();
-    const int i = protocol::ByteAt(message, 4);
     // Nothing of a channel that does not exist, or of a message too short to carry its name.
-    if (i >= kChannelCount || n < kMinimumMessage) return;
+    const std::optional<MeasurementRecord> record = DecodeMeasurement(message);
+    if (!record) return;
+    const int i = record->channel;
 
     noDataCountdown_[static_cast<std::size_t>(i)] = noDataReload_[static_cast<std::size_t>(i)];
-    QByteArray nameBytes(reinterpret_cast<const char*>(message.data() + n - 11), 10);
-    const qsizetype zero = nameBytes.indexOf('\0');
-    if (zero >= 0) nameBytes.truncate(zero);
-    const QString name = common::FromCp1251(nameBytes);
     ChannelRecord& channel = channels_[static_cast<std::size_t>(i)];
-    if (channel.name != name) {
-        channel.name = name;
-        channelSwitch_.setData(channelSwitch_.index(i), QStringLiteral("Канал %1: ").arg(i + 1) + name);
+    if (channel.name != record->name) {
+        channel.name = record->name;
+        channelSwitch_.setData(channelSwitch_.index(i), QStringLiteral("Канал %1: ").arg(i + 1) + record->name);
     }
     if (i == selectedChannel_) SetChannelLabel(i);
-    if (sink_) sink_->SetSeriesTitle(i, name);
+    if (sink_) sink_->SetSeriesTitle(i, record->name);
 
-    const int state = protocol::ByteAt(message, 3);
-    if (state == protocol::kStateValid) {
-        WriteDetailedRow(i, message);
-        WriteShortRow(i, message);
+    if (record->state == protocol::kStateValid) {
+        const QStringList cells = DetailedCells(*record);
+        WriteDetailedRow(*record, cells);
+        WriteShortRow(*record, cells);
     } else {
-        ShowState(i, state);
+        ShowState(i, record->state);
     }
     if (lcIntake().isDebugEnabled()) {
         QStringList row;
@@ -129,65 +92,42 @@ void MeterClient::HandleMeasurement(ByteView message) {
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-void MeterClient::WriteDetailedRow(int i, ByteView message) {
-    const MeasurementView m(message);
+void MeterClient::WriteDetailedRow(const MeasurementRecord& record, const QStringList& cells) {
+    const int i = record.channel;
     GridModel& d = svodGrid_;
-    d.SetText(i, 1, TwoDigits(protocol::ByteAt(message, 64)) + QLatin1Char(':') + TwoDigits(protocol::ByteAt(message, 63)) +
-                        QLatin1Char(':') + TwoDigits(protocol::ByteAt(message, 62)));
-    d.SetText(i, 0, Channel(i).name);
-    d.SetText(i, 2, QString::number(m.SensorAddress()));
-    const std::uint8_t type = m.QuantityType();
-    d.SetText(i, 3, type == protocol::kQuantityMoisture ? FormatGeneral(m.MainValue() * 0.01, 6) : kDashes);
-    d.SetText(i, 4, type == protocol::kQuantityDensity ? FormatGeneral(m.MainValue() * 0.1, 5) : kDashes);
-    d.SetText(i, 5, FormatGeneral(m.T1() * 0.1, 5));
-    d.SetText(i, 6, FormatGeneral(m.T2() * 0.1, 5));
-    d.SetText(i, 7, QString::number(m.Period1()));
-    d.SetText(i, 8, FormatGeneral(m.CS1() * 0.1, 5));
-    d.SetText(i, 9, FormatGeneral(m.CS2() * 0.1, 5));
+    for (int c = 0; c < kDetailedColumns; ++c) d.SetText(i, c, cells[c]);
 
-    const int day = protocol::ByteAt(message, kDayByte);
-    const bool archivable = Archivable(message);
-    if (sink_ && archivable) {
-        sink_->AddChannelPageRow(i, day, d);
-        sink_->AppendArchiveRow(i, day, protocol::ByteAt(message, kMonthByte), protocol::ByteAt(message, kYearByte), d);
-    }
-    if (type == protocol::kQuantityMoisture) {
-        // Read back with the locale that wrote it; a cell that still does not read as a number
-        // greys the indicator and nothing else is lost.
-        const auto moisture = [&]() -> std::optional<double> {
-            try {
-                return common::StrToFloat(d.Text(i, 3));
-            } catch (const common::ConversionError&) {
-                return std::nullopt;
+    if (sink_ && record.archivable) {
+        sink_->AddChannelPageRow(record, cells);
+        // An empty cell (a name that starts with a zero byte) is "-" in the file and the table.
+        if (sink_->AppendArchiveRow(record, cells)) {
+            for (int c = 0; c < kDetailedColumns; ++c) {
+                if (cells[c].isEmpty()) d.SetText(i, c, QStringLiteral("-"));
             }
-        }();
-        if (moisture) {
-            FreshIndicator(i, *moisture, d.Text(i, 6));
-        } else {
-            GreyIndicator(i, kDashes);
         }
+    }
+    if (const auto moisture = record.Moisture()) {
+        FreshIndicator(i, *moisture, cells[kDetailedT2]);
     } else {
         GreyIndicator(i, kDashes);
     }
-    if (sink_ && archivable) sink_->AddTrendPoint(i, day, CurrentDay(), d);
+    if (sink_ && record.archivable) sink_->AddTrendPoint(record, CurrentDay());
 }
 
-void MeterClient::WriteShortRow(int i, ByteView message) {
-    const MeasurementView m(message);
+void MeterClient::WriteShortRow(const MeasurementRecord& record, const QStringList& cells) {
+    const int i = record.channel;
     GridModel& s = smallTable_;
-    const GridModel& d = svodGrid_;
     s.SetText(i, kShortName, Channel(i).name);
     s.SetCell(i, kShortState, QStringLiteral("Получены данные"), kBlack);
     s.SetStyle(i, kShortState, GridModel::kRegular);
     s.SetPicture(i, kShortState, QImage());
-    s.SetText(i, kShortTime, d.Text(i, 1));
-    const std::uint8_t type = m.QuantityType();
-    s.SetText(i, kShortMoisture, type == protocol::kQuantityMoisture ? d.Text(i, 3) : kDashes);
-    s.SetText(i, kShortDensity, type == protocol::kQuantityDensity ? d.Text(i, 4) : kDashes);
-    s.SetText(i, kShortTemperature, d.Text(i, 6));
+    s.SetText(i, kShortTime, cells[kDetailedTime]);
+    s.SetText(i, kShortMoisture, cells[kDetailedMoisture]);
+    s.SetText(i, kShortDensity, cells[kDetailedDensity]);
+    s.SetText(i, kShortTemperature, cells[kDetailedT2]);
     s.SetText(i, kShortAlarm, QStringLiteral("-"));
     // The last flag that is set wins; with none the cell keeps its colour.
-    const std::uint8_t flags = m.LimitFlags();
+    const std::uint8_t flags = record.limitFlags;
     const struct {
         std::uint8_t bit;
         const char* text;
@@ -201,7 +141,7 @@ void MeterClient::WriteShortRow(int i, ByteView message) {
     }
     // The flag marks the channel that reported last.
     if (flagRow_ >= 0 && flagRow_ != i) s.SetPicture(flagRow_, kShortTime, QImage());
-    s.SetPicture(i, kShortTime, FlagIcon());
+    s.SetPicture(i, kShortTime, pictures_.flag);
     flagRow_ = i;
 }
 
@@ -214,7 +154,7 @@ void MeterClient::ShowState(int i, int code) {
         if (status == QStringLiteral("Идут измерения")) return;
         s.SetCell(i, kShortState, QStringLiteral("Идут измерения"), kBlack);
         s.SetStyle(i, kShortState, GridModel::kRegular);
-        s.SetPicture(i, kShortState, imgSandClock());
+        s.SetPicture(i, kShortState, pictures_.sandClock);
         break;
     case protocol::kStateNoSignal:
         if (status == QStringLiteral("Нет сигнала")) return;
@@ -291,7 +231,7 @@ void MeterClient::GreyIndicator(int i, const QString& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Channel page and link monitor
+// Channel page
 
 void MeterClient::SetChannelLabel(int i) {
     archive_->ShowCurrentLabel(i);
@@ -304,53 +244,6 @@ void MeterClient::cbChannelSwitchChange(int i) {
     if (sink_) sink_->LoadTodayToChannelPage(i);
     archive_->SetChannelPageFromFile(false);
     SetChannelLabel(i);
-}
-
-void MeterClient::RSDataRecivClick() {
-    monitorReceiving_ = !monitorReceiving_;
-    emit monitorReceivingChanged(monitorReceiving_);
-}
-
-void MeterClient::ClearButtonClick() { dataRS_->clear(); }
-
-void MeterClient::LinkMonitorClosed() {
-    monitorReceiving_ = false;
-    emit monitorReceivingChanged(false);
-}
-
-// The two pictures of the short table, drawn once.
-QImage MeterClient::FlagIcon() {
-    static const QImage flag = [] {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setPen(QPen(QColor(64, 64, 64), 2));
-        p.drawLine(3, 1, 3, 15);
-        p.fillRect(QRect(4, 2, 10, 7), QColor(220, 0, 0));
-        return image;
-    }();
-    return flag;
-}
-
-QImage MeterClient::imgSandClock() {
-    static const QImage clock = [] {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(90, 60, 20), 1.5));
-        p.drawLine(3, 1, 13, 1);
-        p.drawLine(3, 15, 13, 15);
-        const QPointF glass[] = {{4, 2}, {12, 2}, {8.5, 8}, {12, 14}, {4, 14}, {7.5, 8}};
-        p.setBrush(QColor(255, 240, 200));
-        p.drawPolygon(glass, 6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(210, 160, 40));
-        const QPointF sand[] = {{5.5, 13.5}, {10.5, 13.5}, {8, 10}};
-        p.drawPolygon(sand, 3);
-        return image;
-    }();
-    return clock;
 }
 
 }  // namespace qv8t::meterview

@@ -1,7 +1,6 @@
 #include "meterclient.h"
 
 #include <QLocale>
-#include <QTextDocument>
 #include <QTimer>
 
 #include "qv8t/common/clock.h"
@@ -35,16 +34,13 @@ MeterClient::MeterClient(common::SettingsStore& settings, common::SettingsStore&
       users_(users, prompt),
       events_(std::make_unique<EventLog>(clock, prompt, [this] { return archivePath_; })),
       smallTable_(kChannelCount, ShortHeaders(), 0),
-      svodGrid_(kChannelCount, DayArchive::DetailedHeaders(), 2),
-      channelGrid_(DayArchive::DetailedHeaders(), 2),
-      dataRS_(new QTextDocument(this)),
+      svodGrid_(kChannelCount, DetailedHeaders(), 2),
+      channelGrid_(DetailedHeaders(), 2),
       CRCFailedTimer_(MakeTimer(this, "CRCFailedTimer", 500)),
       StartProgTimer_(MakeTimer(this, "StartProgTimer", 50)),
       TimerTcpConnectOnStartProg_(MakeTimer(this, "TimerTcpConnectOnStartProg", 3000)),
       NoDataChannelTimer_(MakeTimer(this, "NoDataChannelTimer", 1000)),
       TimerNewDayCheck_(MakeTimer(this, "TimerNewDayCheck", 1000)) {
-    dataRS_->setMaximumBlockCount(kLinkMonitorMaxLines);
-    dataRS_->setUndoRedoEnabled(false);
     connect(CRCFailedTimer_, &QTimer::timeout, this, &MeterClient::CRCFailedTimerTimer);
     connect(StartProgTimer_, &QTimer::timeout, this, &MeterClient::StartProgTimerTimer);
     connect(TimerTcpConnectOnStartProg_, &QTimer::timeout, this, &MeterClient::TimerTcpConnectOnStartProgTimer);
@@ -68,38 +64,36 @@ bool MeterClient::WriteSetting(const QString& subKey, const QString& name, const
 std::optional<QString> MeterClient::Start() {
     using namespace schema;
     try {
-        // 1-2. Channel records and users, empty; the login list from the accounts 0..9.
+        // Channel records and users, empty; the login list from the accounts 0..9.
         loggedInUser_ = -1;
         loginList_.clear();
         users_.RestrictToOwner();
         for (int id = 0; id < kUserCount; ++id) {
             if (users_.LoadUser(id)) loginList_ << users_.User(id).LogIn;
         }
-        // 3. Today's day of month; the day-change check runs from here on.
+        // Today's day of month; the day-change check runs from here on.
         archive_->StartDay();
         TimerNewDayCheck_->start();
         NoDataChannelTimer_->start();
 
-        // 5-6. Settings that are converted: a missing or malformed one ends start-up.
+        // Settings that are converted: a missing or malformed one ends start-up.
         common::StrToInt(ReadSetting(kRoot, kReportRefresh));
         serverPort_ = common::StrToInt(ReadSetting(kRoot, kTcpIpPort));
         serverAddress_ = ReadSetting(kRoot, kTcpServerIp);
-        // 7. The searching caption; the connection takes port and address when it opens.
+        // The searching caption; the connection takes port and address when it opens.
         SetCaption(kSearchingCaption);
-        // 9.
         archive_->SetChannelPageFromFile(false);
         trends_->SetChartFromArchive(false);
-        // 10. The column set; any other text leaves every column shown and nothing checked.
+        // The column set; any other text leaves every column shown and nothing checked.
         SetTablesView(ReadSetting(kRoot, kTablesView));
-        // 11.
         archivePath_ = ReadSetting(kRoot, kArchivePath);
         archive_->SetArchivePath(archivePath_);
-        // 12. Written back as it was read.
+        // Written back as it was read.
         const int clearTimeOut = common::StrToInt(ReadSetting(kRoot, kMainTableClearTimeOut));
         if (!SetNoDataTimeout(clearTimeOut)) {
             qWarning("meterview: cannot write MainTableClearTimeOut to %s", qPrintable(settings_.FilePath()));
         }
-        // 13. LoadChartSettings.
+        // The chart's settings (LoadChartSettings).
         for (int k = 0; k < kAxisCount; ++k) {
             axisMax_[static_cast<std::size_t>(k)] = static_cast<float>(common::StrToFloat(ReadSetting(kChart, MaxYControlValue(k))));
         }
@@ -109,20 +103,20 @@ std::optional<QString> MeterClient::Start() {
         return e.Message();
     }
 
-    // 14. The channel selector; names are empty until the first message of each channel.
+    // The channel selector; names are empty until the first message of each channel.
     QStringList items;
     for (int n = 1; n <= kChannelCount; ++n) items << QStringLiteral("Канал %1: ").arg(n) + Channel(n - 1).name;
     channelSwitch_.setStringList(items);
     selectedChannel_ = 0;
     SetChannelLabel(0);
 
-    // 15. The channels' visibility (LoadChannelVisibility), then the chart: its day and title,
+    // The channels' visibility (LoadChannelVisibility), then the chart: its day and title,
     // series titles, axes for the quantity, visibility applied.
     for (int n = 1; n <= kChannelCount; ++n) channels_[static_cast<std::size_t>(n - 1)].visible = ReadSetting(ChannelKey(n), kVisible);
     const int quantity = controlValue_ >= 0 && controlValue_ < kAxisCount ? controlValue_ : 0;
     trends_->StartChart(axisMax_[static_cast<std::size_t>(quantity)]);
 
-    // 16. Today's archive into the channel grid and into every trend series.
+    // Today's archive into the channel grid and into every trend series.
     archive_->LoadTodayToChannelPage(selectedChannel_);
     for (int i = 0; i < kChannelCount; ++i) trends_->LoadTodayToSeries(i, controlValue_ + 1);
     return std::nullopt;

@@ -1,8 +1,9 @@
 // The client's logic behind its main window TMainForm: the settings read at start, the channel
 // records, the user table and the login, the after-login start, the shutdown paths and the event
-// log. It writes what the user sees into models and texts and signals the window; it creates no
-// widgets. The connection (ServerConnection) and the table, archive and trend operations of the
-// later parts hang on the seams marked below.
+// log; the stream intake, which decodes each measurement once into a MeasurementRecord, and the
+// tables and indicators it fills. It writes what the user sees into models and texts and signals
+// the window; it creates no widgets. The connection (ServerConnection) and the archive and trends
+// (MeasurementSink) sit behind interfaces.
 #pragma once
 
 #include <QColor>
@@ -18,6 +19,8 @@
 #include "archivehost.h"
 #include "dayarchive.h"
 #include "eventlog.h"
+#include "linkmonitor.h"
+#include "measurementrecord.h"
 #include "measurementsink.h"
 #include "qv8t/protocol/frame.h"
 #include "qv8t/common/daygridmodel.h"
@@ -26,7 +29,6 @@
 #include "trendchart.h"
 #include "users.h"
 
-class QTextDocument;
 class QTimer;
 
 namespace qv8t::common {
@@ -67,7 +69,7 @@ struct IndicatorState {
     QColor color{0, 0, 0};
 };
 
-// Colours of the tables (Windows colour values 0x00BBGGRR in the original forms).
+// Colours of the tables (as Windows colour values 0x00BBGGRR in the comments).
 inline const QColor kScrollBarColor(200, 200, 200);  // the system colour of scroll bars
 inline const QColor kAlarmRed(255, 0, 6);            // 0x0600FF
 inline const QColor kMinimumGreen(0, 128, 0);        // 0x008000
@@ -78,9 +80,6 @@ inline const QColor kIndicatorSilver(192, 192, 192);
 enum ShortColumn { kShortName = 0, kShortTime = 1, kShortMoisture = 2, kShortDensity = 3, kShortTemperature = 4,
                    kShortAlarm = 5, kShortState = 6 };
 
-// The stream's frames: ':' not kept, CR LF may be split between reads, 300 characters at most.
-inline constexpr protocol::AssemblerSettings kStreamAssembler{300, false, false, false, false};
-inline constexpr int kLinkMonitorMaxLines = 100000;
 
 // Columns of the tables (short table: 7, detailed table and channel grid: 10).
 inline constexpr int kShortColumns = 7;
@@ -170,23 +169,24 @@ public:
     int CrcIndicator() const { return crcIndicator_; }
 
     // Tables and indicators.
-    void WriteDetailedRow(int i, protocol::ByteView message);
-    void WriteShortRow(int i, protocol::ByteView message);
+    // A measurement's row; `cells` are its DetailedCells.
+    void WriteDetailedRow(const MeasurementRecord& record, const QStringList& cells);
+    void WriteShortRow(const MeasurementRecord& record, const QStringList& cells);
     void ShowState(int i, int code);
     void FreshIndicator(int i, double moisture, const QString& temperatureText);
     void GreyIndicator(int i, const QString& text);
     const IndicatorState& Indicator(int i) const { return indicators_[static_cast<std::size_t>(i)]; }
     // The channel selector and "Текущие данные": the chosen channel's today on the channel page.
     void cbChannelSwitchChange(int i);
-    static QImage FlagIcon();
-    static QImage imgSandClock();
+    // The short table's pictures (`FlagIcon`, `imgSandClock`), drawn by the window.
+    struct TablePictures {
+        QImage flag;
+        QImage sandClock;
+    };
+    void SetTablePictures(const TablePictures& pictures) { pictures_ = pictures; }
 
     // Link monitor "Принятые данные".
-    QTextDocument* DataRS() const { return dataRS_; }
-    bool MonitorReceiving() const { return monitorReceiving_; }
-    void RSDataRecivClick();
-    void ClearButtonClick();
-    void LinkMonitorClosed();
+    LinkMonitor& Monitor() { return monitor_; }
 
     EventLog& Events() { return *events_; }
     UserTable& Users() { return users_; }
@@ -240,7 +240,6 @@ signals:
     void indicatorChanged(int i);
     void crcIndicatorChanged(int value);
     void channelLabelChanged(const QString& text);
-    void monitorReceivingChanged(bool on);
 
 private:
     void ProcessFrame(const std::string& text);
@@ -286,13 +285,13 @@ private:
     std::unique_ptr<DayArchive> archive_;
 
     MeasurementSink* sink_ = nullptr;
-    protocol::FrameAssembler assembler_{kStreamAssembler};
+    protocol::FrameAssembler assembler_{protocol::kClientAssembler};
     protocol::Bytes decoded_;
     std::array<IndicatorState, kChannelCount> indicators_;
     int crcIndicator_ = 0;
+    TablePictures pictures_;
     int flagRow_ = -1;  // the row whose time cell shows the flag
-    bool monitorReceiving_ = false;
-    QTextDocument* dataRS_;
+    LinkMonitor monitor_;
     QTimer* CRCFailedTimer_;
 
     QTimer* StartProgTimer_;

@@ -1,20 +1,17 @@
 #include "trendchart.h"
+#include "logging.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QLoggingCategory>
 
 #include <algorithm>
 
 #include "archivehost.h"
+#include "measurementrecord.h"
 #include "qv8t/common/clock.h"
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/gridmodel.h"
 #include "qv8t/common/numbers.h"
-
-// One line per day file loaded onto the chart ("QT_LOGGING_RULES=qv8t.trends.debug=true"), for
-// watching a running client from outside.
-Q_LOGGING_CATEGORY(lcTrends, "qv8t.trends", QtWarningMsg)
 
 namespace qv8t::meterview {
 
@@ -142,17 +139,19 @@ void TrendChart::AddPoint(int i, float x, float y) {
     emit PointAdded(i, index);
 }
 
-void TrendChart::AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel& detailed) {
-    if (i < 0 || i >= kTrendSeries || chartFromArchive_ || messageDay != currentDay) return;
-    const int column = ValueColumn(controlValue_ + 1);
-    if (column < 0) return;
-    const QByteArray value = detailed.Text(i, column).toUtf8();
-    const QByteArray time = detailed.Text(i, 1).toUtf8();
-    // "---" (the other quantity's channel) and anything else that is no number add nothing.
-    const std::optional<double> y = common::ParseDayNumber(View(value));
-    const std::optional<int> x = common::ParseDayTime(View(time));
-    if (!y || !x) return;
-    AddPoint(i, static_cast<float>(*x), static_cast<float>(*y));
+void TrendChart::AddTrendPoint(const MeasurementRecord& record, int currentDay) {
+    const int i = record.channel;
+    if (i < 0 || i >= kTrendSeries || chartFromArchive_ || record.stamp.day != currentDay) return;
+    // The other quantity's channel ("---" in its cell) adds nothing.
+    std::optional<double> y;
+    switch (controlValue_) {
+        case 0: y = record.Moisture(); break;
+        case 1: y = record.Density(); break;
+        case 2: y = record.Temperature(); break;
+        default: break;
+    }
+    if (!y) return;
+    AddPoint(i, static_cast<float>(record.TimeOfDay()), static_cast<float>(*y));
 }
 
 void TrendChart::LoadBytesToSeries(std::string_view bytes, int i, int q, const QString& titlePrefix) {

@@ -24,6 +24,7 @@ class GridModel;
 namespace qv8t::meterview {
 
 class ArchiveHost;
+struct MeasurementRecord;
 
 inline constexpr int kTrendSeries = 30;
 inline constexpr int kSeriesWidth = 3;
@@ -94,9 +95,9 @@ public:
     void RememberVisibility();
     std::array<bool, kTrendSeries>& SavedVisibility() { return savedVisible_; }
 
-    // Live point of channel i from its detailed table row (`detailed` row i), for a message of
-    // day `messageDay` while today is `currentDay`.
-    void AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel& detailed);
+    // Live point of a measurement (its channel's series, the quantity `controlValue`), while
+    // today is `currentDay`: only for today's live chart and a message of that day.
+    void AddTrendPoint(const MeasurementRecord& record, int currentDay);
 
     // Loaders; q is 1 moisture, 2 density, 3 temperature. Points are added to what the series holds.
     void LoadTodayToSeries(int i, int q);

@@ -23,8 +23,11 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include <optional>
+
 #include "core/meterclient.h"
 #include "dayfiledialog.h"
+#include "tablepictures.h"
 #include "trendchartview.h"
 #include "indicatorgroup.h"
 
@@ -47,17 +50,6 @@ QTableView* MakeGrid(QAbstractItemModel* model, const QString& name, QWidget* pa
     return view;
 }
 
-QAction* AddItem(QMenu* menu, const QString& name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    return action;
-}
-
-QAction* AddSeparator(QMenu* menu, const QString& name) {
-    QAction* action = menu->addSeparator();
-    action->setObjectName(name);
-    return action;
-}
 
 }  // namespace
 
@@ -76,6 +68,7 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
     setPalette(cream);
     setAutoFillBackground(true);
     setWindowTitle(core_.Caption());
+    core_.SetTablePictures({FlagIcon(), imgSandClock()});
     connect(&core_, &MeterClient::captionChanged, this, &QWidget::setWindowTitle);
 
     BuildMenu();
@@ -120,38 +113,38 @@ TMainForm::TMainForm(MeterClient& core, QWidget* parent)
 void TMainForm::WireArchive() {
     DayArchive& archive = core_.Archive();
     TrendChart& trends = core_.Trends();
-    auto onClick = [this](ToolButton button, const char* menuItem, auto handler) {
+    auto onClick = [this](ToolButton button, std::optional<MenuItem> menuItem, auto handler) {
         connect(Button(button), &QToolButton::clicked, this, handler);
-        if (menuItem != nullptr) connect(Item(QLatin1String(menuItem)), &QAction::triggered, this, handler);
+        if (menuItem) connect(Item(*menuItem), &QAction::triggered, this, handler);
     };
 
     // Channel page: a file's name is also the label's hint, and "..." continues a label that
     // reached its 500 pixels.
-    archive.SetLabelFont(lblChannelName_->font());
+    archive.SetLabelWidth([this](const QString& text) { return lblChannelName_->fontMetrics().horizontalAdvance(text); });
     lblChannelName_->setMaximumWidth(DayArchive::kLabelMaxWidth);
     connect(&archive, &DayArchive::LabelChanged, this, [this, &archive] {
         const ChannelLabel& label = archive.Label();
         lblChannelName_->setToolTip(label.hint ? label.text : QString());
         lbl3DOT_->setVisible(label.dots);
     });
-    onClick(ToolButton::ChannelFromFile, nullptr, [this, &archive] {
+    onClick(ToolButton::ChannelFromFile, std::nullopt, [this, &archive] {
         const QString path = ChooseDayFile(this, archive.ArchivePath());
         if (!path.isEmpty()) archive.LoadFileToChannelPage(path);
     });
 
     // Trends page and menu.
     auto showTrends = [this] { MainPageControl_->setCurrentWidget(Chart1_->parentWidget()); };
-    onClick(ToolButton::TrendsCurrent, "MMTrendsCurrent", [showTrends, &trends] {
+    onClick(ToolButton::TrendsCurrent, MenuItem::MMTrendsCurrent, [showTrends, &trends] {
         showTrends();
         trends.ShowTodayTrends();
     });
-    onClick(ToolButton::TrendsFile, "MMTrendsFile", [this, showTrends, &trends] {
+    onClick(ToolButton::TrendsFile, MenuItem::MMTrendsFile, [this, showTrends, &trends] {
         const QString path = ChooseDayFile(this, trends.ArchivePath());
         if (path.isEmpty()) return;
         trends.ShowFileTrends(path);
         showTrends();
     });
-    onClick(ToolButton::TrendsPrint, "MMTrendsPrint", [this, showTrends] {
+    onClick(ToolButton::TrendsPrint, MenuItem::MMTrendsPrint, [this, showTrends] {
         showTrends();
         Chart1_->PrintWithDialog();
     });
@@ -255,7 +248,30 @@ void TMainForm::LayoutTables() {
     for (IndicatorGroup* group : indicators_) group->show();
 }
 
-QAction* TMainForm::Item(const QString& name) const { return findChild<QAction*>(name); }
+namespace {
+const char* const kMenuItemNames[kMenuItemCount] = {"MMShortTableVisible", "MMFullTableVisible", "N3", "MMExit", "mmSettings", "MMTCPIPSettings", "MMTablesFull", "MMTablesShort", "MMArchiveSettings", "MMRSMonitor", "N12", "MMEventMonitorShow", "N4", "N9", "MMAddUser", "MMEditUsersList", "mmTrends", "MMTrendsCurrent", "MMTrendsArchive", "MMTrendsFile", "MMTrendsVisibility", "MMTrendsControlValue", "MMTrendsPrint", "mmAboutProgram", "mmHelp"};
+}  // namespace
+
+QAction* TMainForm::AddItem(QMenu* menu, MenuItem which, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(kMenuItemNames[static_cast<int>(which)]));
+    items_[static_cast<std::size_t>(which)] = action;
+    return action;
+}
+
+QAction* TMainForm::AddSeparator(QMenu* menu, MenuItem which) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(QLatin1String(kMenuItemNames[static_cast<int>(which)]));
+    items_[static_cast<std::size_t>(which)] = action;
+    return action;
+}
+
+QMenu* TMainForm::AddSubmenu(QMenu* menu, MenuItem which, const QString& text) {
+    QMenu* sub = menu->addMenu(text);
+    sub->menuAction()->setObjectName(QLatin1String(kMenuItemNames[static_cast<int>(which)]));
+    items_[static_cast<std::size_t>(which)] = sub->menuAction();
+    return sub;
+}
 
 void TMainForm::BuildMenu() {
     QMenuBar* bar = menuBar();
@@ -263,8 +279,8 @@ void TMainForm::BuildMenu() {
 
     QMenu* system = bar->addMenu(QStringLiteral("Система"));
     system->menuAction()->setObjectName(QStringLiteral("mmSystem"));
-    QAction* shortTable = AddItem(system, QStringLiteral("MMShortTableVisible"), QStringLiteral("Основная таблица"));
-    QAction* fullTable = AddItem(system, QStringLiteral("MMFullTableVisible"), QStringLiteral("Подробная таблица"));
+    QAction* shortTable = AddItem(system, MenuItem::MMShortTableVisible, QStringLiteral("Основная таблица"));
+    QAction* fullTable = AddItem(system, MenuItem::MMFullTableVisible, QStringLiteral("Подробная таблица"));
     auto* tables = new QActionGroup(this);
     for (QAction* a : {shortTable, fullTable}) {
         a->setCheckable(true);
@@ -279,17 +295,18 @@ void TMainForm::BuildMenu() {
         systemTables_->setCurrentWidget(SystemSvodGrid_);
         LayoutTables();
     });
-    AddSeparator(system, QStringLiteral("N3"));
-    connect(AddItem(system, QStringLiteral("MMExit"), QStringLiteral("Выход")), &QAction::triggered, this,
+    AddSeparator(system, MenuItem::N3);
+    connect(AddItem(system, MenuItem::MMExit, QStringLiteral("Выход")), &QAction::triggered, this,
             &TMainForm::MMExitClick);
 
     QMenu* settings = bar->addMenu(QStringLiteral("Настройка"));
     settings->menuAction()->setObjectName(QStringLiteral("mmSettings"));
-    AddItem(settings, QStringLiteral("MMTCPIPSettings"), QStringLiteral("TCP/IP"));
+    items_[static_cast<std::size_t>(MenuItem::mmSettings)] = settings->menuAction();
+    AddItem(settings, MenuItem::MMTCPIPSettings, QStringLiteral("TCP/IP"));
     QMenu* table = settings->addMenu(QStringLiteral("Таблица"));
     table->menuAction()->setObjectName(QStringLiteral("MMTableView"));
-    QAction* full = AddItem(table, QStringLiteral("MMTablesFull"), QStringLiteral("Полная"));
-    QAction* brief = AddItem(table, QStringLiteral("MMTablesShort"), QStringLiteral("Сокращенная"));
+    QAction* full = AddItem(table, MenuItem::MMTablesFull, QStringLiteral("Полная"));
+    QAction* brief = AddItem(table, MenuItem::MMTablesShort, QStringLiteral("Сокращенная"));
     for (QAction* a : {full, brief}) a->setCheckable(true);
     const auto showView = [this, full, brief] {
         full->setChecked(core_.TablesFullChecked());
@@ -304,41 +321,42 @@ void TMainForm::BuildMenu() {
         showView();
     });
     showView();
-    AddItem(settings, QStringLiteral("MMArchiveSettings"), QStringLiteral("Архив"));
-    connect(AddItem(settings, QStringLiteral("MMRSMonitor"), QStringLiteral("Мониторинг линии связи")), &QAction::triggered,
+    AddItem(settings, MenuItem::MMArchiveSettings, QStringLiteral("Архив"));
+    connect(AddItem(settings, MenuItem::MMRSMonitor, QStringLiteral("Мониторинг линии связи")), &QAction::triggered,
             this, [this] { ShowWindow(linkMonitor_); });
-    AddSeparator(settings, QStringLiteral("N12"));
-    connect(AddItem(settings, QStringLiteral("MMEventMonitorShow"), QStringLiteral("События")), &QAction::triggered, this,
+    AddSeparator(settings, MenuItem::N12);
+    connect(AddItem(settings, MenuItem::MMEventMonitorShow, QStringLiteral("События")), &QAction::triggered, this,
             [this] { ShowWindow(eventsMonitor_); });
-    AddSeparator(settings, QStringLiteral("N4"));
-    QMenu* users = settings->addMenu(QStringLiteral("Пользователи"));
-    users->menuAction()->setObjectName(QStringLiteral("N9"));
-    connect(AddItem(users, QStringLiteral("MMAddUser"), QStringLiteral("Добавить нового пользователя")), &QAction::triggered,
+    AddSeparator(settings, MenuItem::N4);
+    QMenu* users = AddSubmenu(settings, MenuItem::N9, QStringLiteral("Пользователи"));
+    connect(AddItem(users, MenuItem::MMAddUser, QStringLiteral("Добавить нового пользователя")), &QAction::triggered,
             this, [this] { ShowWindow(usersCreate_); });
-    connect(AddItem(users, QStringLiteral("MMEditUsersList"), QStringLiteral("Редактировать список пользователей")),
+    connect(AddItem(users, MenuItem::MMEditUsersList, QStringLiteral("Редактировать список пользователей")),
             &QAction::triggered, this, [this] { ShowWindow(editUser_); });
 
     QMenu* trends = bar->addMenu(QStringLiteral("Тренды"));
     trends->menuAction()->setObjectName(QStringLiteral("mmTrends"));
-    AddItem(trends, QStringLiteral("MMTrendsCurrent"), QStringLiteral("Текущие данные"));
-    AddItem(trends, QStringLiteral("MMTrendsArchive"), QStringLiteral("Тренды из архива"));
-    AddItem(trends, QStringLiteral("MMTrendsFile"), QStringLiteral("Тренды из файла"));
+    items_[static_cast<std::size_t>(MenuItem::mmTrends)] = trends->menuAction();
+    AddItem(trends, MenuItem::MMTrendsCurrent, QStringLiteral("Текущие данные"));
+    AddItem(trends, MenuItem::MMTrendsArchive, QStringLiteral("Тренды из архива"));
+    AddItem(trends, MenuItem::MMTrendsFile, QStringLiteral("Тренды из файла"));
     QMenu* chartSettings = trends->addMenu(QStringLiteral("Настройка"));
     chartSettings->menuAction()->setObjectName(QStringLiteral("MMTrendsSettings"));
-    AddItem(chartSettings, QStringLiteral("MMTrendsVisibility"), QStringLiteral("Видимость"));
-    AddItem(chartSettings, QStringLiteral("MMTrendsControlValue"), QStringLiteral("Выбор контролируемой величины"));
-    AddItem(trends, QStringLiteral("MMTrendsPrint"), QStringLiteral("Печать..."));
+    AddItem(chartSettings, MenuItem::MMTrendsVisibility, QStringLiteral("Видимость"));
+    AddItem(chartSettings, MenuItem::MMTrendsControlValue, QStringLiteral("Выбор контролируемой величины"));
+    AddItem(trends, MenuItem::MMTrendsPrint, QStringLiteral("Печать..."));
 
     QMenu* about = bar->addMenu(QStringLiteral("?"));
     about->menuAction()->setObjectName(QStringLiteral("mmHelpMenu"));
-    connect(AddItem(about, QStringLiteral("mmAboutProgram"), QStringLiteral("О программе")), &QAction::triggered, this,
+    connect(AddItem(about, MenuItem::mmAboutProgram, QStringLiteral("О программе")), &QAction::triggered, this,
             [this] { ShowWindow(about_); });
-    connect(AddItem(about, QStringLiteral("mmHelp"), QStringLiteral("Помощь")), &QAction::triggered, this,
+    connect(AddItem(about, MenuItem::mmHelp, QStringLiteral("Помощь")), &QAction::triggered, this,
             [this] { ShowWindow(help_); });
 
     // Before login: "Выход" and "?" only.
-    for (const char* name : {"MMShortTableVisible", "MMFullTableVisible", "N3", "mmSettings", "mmTrends"}) {
-        Item(QLatin1String(name))->setVisible(false);
+    for (MenuItem item : {MenuItem::MMShortTableVisible, MenuItem::MMFullTableVisible, MenuItem::N3, MenuItem::mmSettings,
+                          MenuItem::mmTrends}) {
+        Item(item)->setVisible(false);
     }
 }
 
@@ -350,7 +368,7 @@ void TMainForm::BuildStatusBar() {
         const char* text;
         int width;
     };
-    const Panel panels[17] = {{"", 50},    {"", 60},           {"", 50},           {"", 50},
+    const Panel panels[kStatusPanelCount] = {{"", 50},    {"", 60},           {"", 50},           {"", 50},
                               {"Удаленный сервер QV8T", 140},  {"", 30},           {"IP адрес", 55},
                               {"255.255.255.255", 95},         {"Порт", 35},       {"50000", 40},
                               {"", 20},    {"RX", 20},         {"", 21},           {"Ошибка CRC", 75},
@@ -362,25 +380,25 @@ void TMainForm::BuildStatusBar() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < kStatusPanelCount; ++i) {
         auto* label = new QLabel(QString::fromUtf8(panels[i].text), row);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         label->setIndent(2);
-        const QString sample = i == 7 ? QStringLiteral("255.255.255.255") : label->text();
+        const QString sample = i == kPanelServerAddress ? QStringLiteral("255.255.255.255") : label->text();
         const int width = std::max(panels[i].width, label->fontMetrics().horizontalAdvance(sample) + 10);
-        if (i == 16) {
+        if (i == kPanelBytesReceived) {
             label->setMinimumWidth(width);
         } else {
             label->setFixedWidth(width);
         }
         panels_[static_cast<std::size_t>(i)] = label;
-        layout->addWidget(label, i == 16 ? 1 : 0);
+        layout->addWidget(label, i == kPanelBytesReceived ? 1 : 0);
     }
     bar->addWidget(row, 1);
-    panels_[7]->setText(core_.ServerAddress());
-    panels_[9]->setText(QString::number(core_.ServerPort()));
+    panels_[kPanelServerAddress]->setText(core_.ServerAddress());
+    panels_[kPanelServerPort]->setText(QString::number(core_.ServerPort()));
 
     const auto indicator = [](QLabel* panel, const QString& name) {
         auto* progress = new QProgressBar(panel);
@@ -393,8 +411,8 @@ void TMainForm::BuildStatusBar() {
         layout->addWidget(progress);
         return progress;
     };
-    TCPIPBar_ = indicator(panels_[12], QStringLiteral("TCPIPBar"));
-    CRCFailedInicator_ = indicator(panels_[14], QStringLiteral("CRCFailedInicator"));
+    TCPIPBar_ = indicator(panels_[kPanelReceiveIndicator], QStringLiteral("TCPIPBar"));
+    CRCFailedInicator_ = indicator(panels_[kPanelCrcIndicator], QStringLiteral("CRCFailedInicator"));
 }
 
 QWidget* TMainForm::BuildLoginBox() {
@@ -502,7 +520,7 @@ void TMainForm::AddToolButtons(QWidget* page, QHBoxLayout* row,
 QWidget* TMainForm::BuildVisualPage() {
     VisualPage_ = new QWidget;
     VisualPage_->setObjectName(QStringLiteral("VisualPage"));
-    // Three rows of ten, 90 x 209 at the start size; the layout of the tables part moves them.
+    // Three rows of ten, 90 x 209 at the start size; LayoutTables moves them with the window.
     constexpr int kWidth = 90, kHeight = 209, kLeft = 8, kTop = 8, kGapX = 10, kGapY = 8;
     for (int i = 0; i < kChannelCount; ++i) {
         auto* group = new IndicatorGroup(i + 1, VisualPage_);
@@ -530,7 +548,7 @@ QWidget* TMainForm::BuildTrendsPage() {
     return page;
 }
 
-void TMainForm::ShowBytesReceived(qint64 total) { panels_[16]->setText(QString::number(total)); }
+void TMainForm::ShowBytesReceived(qint64 total) { panels_[kPanelBytesReceived]->setText(QString::number(total)); }
 
 void TMainForm::ShowReceiveIndicator(int value) { TCPIPBar_->setValue(value); }
 
@@ -554,11 +572,11 @@ void TMainForm::ShowWindow(QWidget* window) {
 void TMainForm::btnEnterClick() { core_.btnEnterClick(cbUserName_->currentText(), txtMaskPassword_->text()); }
 
 void TMainForm::ShowLoggedIn(bool administrator) {
-    for (const char* name : {"MMShortTableVisible", "MMFullTableVisible", "N3", "mmSettings", "mmTrends", "N12",
-                             "MMEventMonitorShow"}) {
-        Item(QLatin1String(name))->setVisible(true);
+    for (MenuItem item : {MenuItem::MMShortTableVisible, MenuItem::MMFullTableVisible, MenuItem::N3, MenuItem::mmSettings,
+                          MenuItem::mmTrends, MenuItem::N12, MenuItem::MMEventMonitorShow}) {
+        Item(item)->setVisible(true);
     }
-    for (const char* name : {"N4", "N9"}) Item(QLatin1String(name))->setVisible(administrator);
+    for (MenuItem item : {MenuItem::N4, MenuItem::N9}) Item(item)->setVisible(administrator);
     central_->setCurrentWidget(MainPageControl_);
     txtMaskPassword_->clear();  // nothing of the password stays in the window
     btnEnter_->setEnabled(false);

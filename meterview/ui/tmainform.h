@@ -31,6 +31,47 @@ class MeterClient;
 class IndicatorGroup;
 class TrendChartView;
 
+// The main menu's items and submenus, by their component names; the window keeps the pointer of
+// each as it creates it.
+enum class MenuItem {
+    MMShortTableVisible,
+    MMFullTableVisible,
+    N3,
+    MMExit,
+    mmSettings,
+    MMTCPIPSettings,
+    MMTablesFull,
+    MMTablesShort,
+    MMArchiveSettings,
+    MMRSMonitor,
+    N12,
+    MMEventMonitorShow,
+    N4,
+    N9,
+    MMAddUser,
+    MMEditUsersList,
+    mmTrends,
+    MMTrendsCurrent,
+    MMTrendsArchive,
+    MMTrendsFile,
+    MMTrendsVisibility,
+    MMTrendsControlValue,
+    MMTrendsPrint,
+    mmAboutProgram,
+    mmHelp,
+};
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mmHelp) + 1;
+
+// Status panels with a meaning of their own (17 in all; the others hold fixed captions).
+enum StatusPanelIndex {
+    kPanelServerAddress = 7,
+    kPanelServerPort = 9,
+    kPanelReceiveIndicator = 12,
+    kPanelCrcIndicator = 14,
+    kPanelBytesReceived = 16,
+};
+inline constexpr int kStatusPanelCount = 17;
+
 // The tool buttons of the channel and trends pages.
 enum class ToolButton {
     ChannelFromFile,   // btnChannelFromFile "Из файла"
@@ -57,8 +98,7 @@ public:
     TrendChartView* Chart() const { return Chart1_; }
     QToolButton* Button(ToolButton which) const { return buttons_[static_cast<std::size_t>(which)]; }
 
-    // Menu items by their component name ("mmSettings", "MMEventMonitorShow", "N9", ...).
-    QAction* Item(const QString& name) const;
+    QAction* Item(MenuItem which) const { return items_[static_cast<std::size_t>(which)]; }
 
     // Dialogs the menu shows; the program wires them once they exist.
     void SetWindows(QWidget* about, QWidget* eventsMonitor, QWidget* usersCreate, QWidget* editUser, QWidget* help,
@@ -96,6 +136,10 @@ private:
     void ShowBanner();
     void MMExitClick();
     void ShowWindow(QWidget* window);
+    // A menu item (or separator) named as its component and kept as `which`.
+    QAction* AddItem(QMenu* menu, MenuItem which, const QString& text);
+    QAction* AddSeparator(QMenu* menu, MenuItem which);
+    QMenu* AddSubmenu(QMenu* menu, MenuItem which, const QString& text);
     // The page's tool buttons, named and labelled, in a row.
     void AddToolButtons(QWidget* page, QHBoxLayout* row, std::initializer_list<std::pair<ToolButton, const char*>> buttons);
 
@@ -117,7 +161,8 @@ private:
     QWidget* VisualPage_ = nullptr;
     std::array<IndicatorGroup*, kChannelCount> indicators_{};
     std::array<QToolButton*, kToolButtonCount> buttons_{};
-    std::array<QLabel*, 17> panels_{};
+    std::array<QLabel*, kStatusPanelCount> panels_{};
+    std::array<QAction*, kMenuItemCount> items_{};
     QProgressBar* TCPIPBar_ = nullptr;
     QProgressBar* CRCFailedInicator_ = nullptr;
     QTimer* RestoreTimer_;

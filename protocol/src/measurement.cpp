@@ -171,6 +171,11 @@ std::optional<ClockBlock> MeasurementView::RelayedClock() const {
     return ClockBlock::FromBytes(m_.data() + *offset);
 }
 
+ClockBlock MeasurementView::MeasurementStamp() const {
+    const std::size_t at = kRelayedMeasurementClock;
+    return ClockBlock{U8(at), U8(at + 1), U8(at + 2), U8(at + 3), U8(at + 4), U8(at + 5)};
+}
+
 std::string_view MeasurementView::Name() const {
     if (m_.size() < kNameLength + 1) return {};
     return {reinterpret_cast<const char*>(m_.data() + m_.size() - kNameLength - 1), kNameLength};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include "rig.h"
 
 namespace qv8t::meterview::test {
@@ -12,8 +14,8 @@ TEST(DayArchive, TwoMeasurementsOfChannel3ByteForByte) {
     rig.Measure(2, Moisture("08:05:09", "12,34"));
     // Stamped 23:59:59 on the 9th, handled after midnight: still the 9th's file.
     rig.clock.now = QDateTime(QDate(2012, 6, 10), QTime(0, 0, 2));
-    QStringList late = Moisture("23:59:59", "12,5");
-    late[7] = "";  // an empty cell: "-" in the file and in the table
+    MeasurementRecord late = Moisture("23:59:59", "12,5");
+    late.name.clear();  // an empty cell (a name starting with a zero byte): "-" in the file and in the table
     rig.Measure(2, late);
 
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"2012"});
@@ -22,9 +24,9 @@ TEST(DayArchive, TwoMeasurementsOfChannel3ByteForByte) {
     const QByteArray expected = common::ToCp1251(
         U("Имя канала\tВремя\tАдрес датчика\tВлажность, %\tПлотность, кг/м3\tT1\tT2\tпериод 1\tСS1\tСS2\t\r\n"
           "Канал3    \t08:05:09\t1\t12,34\t---\t21,5\t22\t1234\t12,3\t45,6\t\r\n"
-          "Канал3    \t23:59:59\t1\t12,5\t---\t21,5\t22\t-\t12,3\t45,6\t\r\n"));
+          "-\t23:59:59\t1\t12,5\t---\t21,5\t22\t1234\t12,3\t45,6\t\r\n"));
     EXPECT_EQ(FileBytes(rig.DayPath(3)), expected);
-    EXPECT_EQ(rig.detailed.Text(2, 7), "-");
+    EXPECT_EQ(rig.detailed.Text(2, 0), "-");
     EXPECT_TRUE(rig.prompt.errorsOnce.isEmpty());
 
     // A density channel's line has "---" in the moisture column.
@@ -95,8 +97,8 @@ TEST(DayArchive, ChannelPageLoaders) {
     rig.host.names[2] = U("Канал3    ");
     QFont font;
     font.setPixelSize(8);
-    rig.archive.SetLabelFont(font);
-    const QByteArray header = common::DayFileLine(DayArchive::DetailedHeaders());
+    rig.archive.SetLabelWidth([font](const QString& text) { return QFontMetrics(font).horizontalAdvance(text); });
+    const QByteArray header = common::DayFileLine(DetailedHeaders());
     WriteBytes(rig.DayPath(3), header + Line(U("Канал3    "), "08:00:00", "12,1", "---", "22") +
                                    Line(U("Канал3    "), "08:00:01", "12,2", "---", "22") + "Cut\t08:00:02\t");
     WriteBytes(rig.DayPath(3, 8), header + Line(U("Старое имя"), "10:00:00", "11", "---", "20"));

@@ -91,7 +91,7 @@ TEST(TrendChart, PointsStayInTimeOrder) {
 
 TEST(TrendChart, TodaysFilesLoadPerQuantity) {
     Rig rig;
-    const QByteArray header = common::DayFileLine(DayArchive::DetailedHeaders());
+    const QByteArray header = common::DayFileLine(DetailedHeaders());
     WriteBytes(rig.DayPath(7), header + Line(U("Первое    "), "08:00:00", "12,5", "---", "20") +
                                    Line(U("Второе    "), "07:00:00", "---", "1500", "21,5") +
                                    Line(U("Третье    "), "09:00:00", "13", "---", "-") + "x\t10:00:00\t1\t5\t");

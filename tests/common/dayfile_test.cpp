@@ -1,5 +1,6 @@
 #include "qv8t/common/dayfile.h"
 #include "qv8t/common/daygridmodel.h"
+#include "qv8t/common/prompt.h"
 #include "qv8t/common/text1251.h"
 #include "support/filesizelimit.h"
 
@@ -165,6 +166,32 @@ std::vector<std::vector<std::string>> Scan(const std::string& bytes) {
         lines.push_back(cells);
     });
     return lines;
+}
+
+// The writer a program holds: its column set is the header, its failures one box each, a month
+// with no name silent.
+TEST(DayFile, WriterWithItsOwnColumns) {
+    struct Boxes : Prompt {
+        void Information(const QString&) override {}
+        void Error(const QString& text) override { modal << text; }
+        bool Question(const QString&) override { return false; }
+        void ErrorOnce(const QString& text) override { once << text; }
+        QStringList modal, once;
+    } boxes;
+    QTemporaryDir dir;
+    DayFileWriter writer({"A", "B"}, boxes);
+    writer.SetRoot(dir.path());
+    EXPECT_EQ(writer.Append(2012, 6, 9, 3, {"1", ""}), DayAppend::Written);
+    EXPECT_EQ(writer.Append(2012, 13, 9, 3, {"1", "2"}), DayAppend::NoMonth);
+    EXPECT_TRUE(boxes.once.isEmpty());
+    QFile file(DayFilePath(dir.path(), 2012, 6, 9, 3));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("A\tB\t\r\n1\t-\t\r\n"));
+
+    writer.SetRoot(QString());  // no archive folder: the folder box, as a box that never stacks
+    EXPECT_EQ(writer.Append(2012, 6, 9, 3, {"1", "2"}), DayAppend::FolderFailed);
+    EXPECT_EQ(boxes.once, QStringList{QString::fromUtf8("Невозможно создать каталог хранения архива")});
+    EXPECT_TRUE(boxes.modal.isEmpty());
 }
 
 TEST(DayFile, Scanner) {

@@ -11,7 +11,7 @@ namespace {
 TEST_F(ClientTest, StartUpLoadsTodaysDayFilesAndMidnightStartsAfresh) {
     Provision();
     ASSERT_TRUE(settings->Write(schema::ChannelKey(3), schema::kVisible, QStringLiteral("false")));
-    const QStringList headers = DayArchive::DetailedHeaders();
+    const QStringList headers = DetailedHeaders();
     auto line = [](const char* name, const char* time, const char* moisture) {
         return common::DayFileLine({QString::fromUtf8(name), time, "1", moisture, "---", "21,5", "22", "1234", "12,3", "45,6"});
     };

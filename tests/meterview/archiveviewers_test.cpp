@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(common::DayFileLine(DayArchive::DetailedHeaders()));
+        f.write(common::DayFileLine(DetailedHeaders()));
         f.write(common::DayFileLine({QStringLiteral("Печь %1").arg(channel), "08:00:00", "1", moisture, "1100,5", "21,5",
                                      "22,5", "1234", "12,3", "45,6"}));
     }

@@ -151,7 +151,7 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QV8T_CONFIG_DIR"), clientConfig.path());
     env.insert(QStringLiteral("QV8T_NO_MODAL"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.intake.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.meterview.intake.debug=true"));
     // The locale is the suite's (Russian, or a fresh machine's C.UTF-8): the program pins its own.
     client.setProcessEnvironment(env);
     client.start(QStringLiteral(METERVIEW_PATH), {});
@@ -253,7 +253,7 @@ TEST(MeterviewEndToEnd, ValuesFromTheUnitThroughPollsrvAndAReconnect) {
 
     // A restart loads the day back onto the chart, before anybody logs in.
     const qsizetype archivedLines = DayLines(dayFile).size();
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.trends.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qv8t.meterview.trends.debug=true"));
     client.setProcessEnvironment(env);
     out.clear();
     client.start(QStringLiteral(METERVIEW_PATH), {});

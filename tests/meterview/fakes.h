@@ -107,6 +107,10 @@ protected:
     std::optional<QString> StartClient() {
         client = std::make_unique<MeterClient>(*settings, *users, prompt, clock);
         client->SetConnection(&connection);
+        QImage flag(16, 16, QImage::Format_ARGB32_Premultiplied), sandClock = flag;
+        flag.fill(Qt::red);
+        sandClock.fill(Qt::yellow);
+        client->SetTablePictures({flag, sandClock});
         return client->Start();
     }
     void StartWithMonitor() {

@@ -14,14 +14,15 @@ namespace {
 // Records what went on to the archive and trends parts, in order.
 class RecordingSink : public MeasurementSink {
 public:
-    void AddChannelPageRow(int i, int messageDay, const common::GridModel&) override {
-        calls << QStringLiteral("page %1 day %2").arg(i).arg(messageDay);
+    void AddChannelPageRow(const MeasurementRecord& r, const QStringList&) override {
+        calls << QStringLiteral("page %1 day %2").arg(r.channel).arg(r.stamp.day);
     }
-    void AppendArchiveRow(int i, int day, int month, int year, common::GridModel& detailed) override {
-        calls << QStringLiteral("archive %1 %2.%3.%4 %5").arg(i).arg(day).arg(month).arg(year).arg(detailed.Text(i, 3));
+    bool AppendArchiveRow(const MeasurementRecord& r, const QStringList& cells) override {
+        calls << QStringLiteral("archive %1 %2.%3.%4 %5").arg(r.channel).arg(r.stamp.day).arg(r.stamp.month).arg(r.stamp.year).arg(cells[3]);
+        return true;
     }
-    void AddTrendPoint(int i, int messageDay, int currentDay, const common::GridModel&) override {
-        calls << QStringLiteral("trend %1 day %2 of %3").arg(i).arg(messageDay).arg(currentDay);
+    void AddTrendPoint(const MeasurementRecord& r, int currentDay) override {
+        calls << QStringLiteral("trend %1 day %2 of %3").arg(r.channel).arg(r.stamp.day).arg(currentDay);
     }
     void SetSeriesTitle(int i, const QString& name) override { calls << QStringLiteral("title %1 ").arg(i) + name; }
     void LoadTodayToChannelPage(int i) override { calls << QStringLiteral("today %1").arg(i); }
@@ -87,7 +88,7 @@ TEST_F(IntakeTest, StreamsIntoFrames) {
         ASSERT_FALSE(StartClient());
         client->SetMeasurementSink(&sink);
         sink.calls.clear();
-        client->RSDataRecivClick();  // monitoring on
+        client->Monitor().RSDataRecivClick();  // monitoring on
         const auto before = client->NoDataCountdown(2);
         for (int k = 0; k < 3; ++k) client->NoDataChannelTimerTimer();
         for (const QByteArray& read : c.reads) client->FeedBytes(read);
@@ -97,7 +98,7 @@ TEST_F(IntakeTest, StreamsIntoFrames) {
         EXPECT_EQ(client->CrcIndicator(), c.crc ? 10 : 0);
         EXPECT_EQ(client->CRCFailedTimer()->isActive(), c.crc);
         // The list starts with one empty line.
-        EXPECT_EQ(client->DataRS()->blockCount(), 1 + c.listed);
+        EXPECT_EQ(client->Monitor().DataRS()->blockCount(), 1 + c.listed);
         for (int k = 0; k < kChannelCount; ++k) {
             if (k != 2 || !c.handled) {
                 EXPECT_EQ(client->ChannelSwitch()->stringList().at(k), QStringLiteral("Канал %1: ").arg(k + 1));
@@ -112,18 +113,18 @@ TEST_F(IntakeTest, StreamsIntoFrames) {
 TEST_F(IntakeTest, LinkMonitorLinesAndSwitch) {
     const protocol::Bytes state{255, 52, 7, 1, 0, 1, 2, 3, 4, 5, 6, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
     client->FeedBytes(Frame(state));
-    EXPECT_EQ(client->DataRS()->blockCount(), 1);  // not receiving: nothing listed
-    client->RSDataRecivClick();
-    EXPECT_TRUE(client->MonitorReceiving());
+    EXPECT_EQ(client->Monitor().DataRS()->blockCount(), 1);  // not receiving: nothing listed
+    client->Monitor().RSDataRecivClick();
+    EXPECT_TRUE(client->Monitor().MonitorReceiving());
     client->FeedBytes(Frame(state));
-    EXPECT_EQ(client->DataRS()->lastBlock().text(),
+    EXPECT_EQ(client->Monitor().DataRS()->lastBlock().text(),
               QStringLiteral("RX: [3A] [ FF 34 07 01 00 01 02 03 04 05 06 61 62 63 64 65 66 67 68 69 6A B9 ] [0D][0A]"));
-    client->LinkMonitorClosed();
-    EXPECT_FALSE(client->MonitorReceiving());
+    client->Monitor().LinkMonitorClosed();
+    EXPECT_FALSE(client->Monitor().MonitorReceiving());
     client->FeedBytes(Frame(state));
-    EXPECT_EQ(client->DataRS()->blockCount(), 2);
-    client->ClearButtonClick();
-    EXPECT_TRUE(client->DataRS()->toPlainText().isEmpty());
+    EXPECT_EQ(client->Monitor().DataRS()->blockCount(), 2);
+    client->Monitor().ClearButtonClick();
+    EXPECT_TRUE(client->Monitor().DataRS()->toPlainText().isEmpty());
 }
 
 TEST_F(IntakeTest, MeasurementIntoTablesIndicatorAndOnward) {

@@ -26,7 +26,13 @@
 #include "fakes.h"
 #include "qv8t/common/dayfile.h"
 #include "qv8t/widgets/qtprompt.h"
-#include "ui/dialogs.h"
+#include "ui/helpwindow.h"
+#include "ui/taboutbox.h"
+#include "ui/tdatarsform.h"
+#include "ui/tfrmedituser.h"
+#include "ui/tfrmeventsmonitor.h"
+#include "ui/tfrmshowpleasewait.h"
+#include "ui/tfrmuserscreate.h"
 #include "ui/indicatorgroup.h"
 #include "ui/tmainform.h"
 
@@ -34,7 +40,7 @@ namespace qv8t::meterview::test {
 namespace {
 
 bool Visible(TMainForm& w, const char* item) {
-    QAction* a = w.Item(QLatin1String(item));
+    QAction* a = w.findChild<QAction*>(QLatin1String(item));
     EXPECT_NE(a, nullptr) << item;
     return a && a->isVisible();
 }
@@ -92,8 +98,8 @@ TEST_F(ClientTest, WindowBeforeAndAfterLogin) {
             EXPECT_EQ(view->isColumnHidden(col), optional) << grid << " " << col;
         }
     }
-    EXPECT_TRUE(window.Item(QStringLiteral("MMTablesShort"))->isChecked());
-    EXPECT_FALSE(window.Item(QStringLiteral("MMTablesFull"))->isChecked());
+    EXPECT_TRUE(window.Item(MenuItem::MMTablesShort)->isChecked());
+    EXPECT_FALSE(window.Item(MenuItem::MMTablesFull)->isChecked());
     EXPECT_EQ(window.Indicator(29)->title(), QStringLiteral("Канал №30"));
 
     // A wrong password leaves everything as it was.
@@ -134,7 +140,7 @@ TEST_F(ClientTest, CurrentDataButtonReturnsTheChannelPageToToday) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(common::DayFileLine(DayArchive::DetailedHeaders()));
+        f.write(common::DayFileLine(DetailedHeaders()));
         f.write(common::DayFileLine({QStringLiteral("Печь"), time, "1", "12,5", "---", "21,5", "22,5", "1234", "1", "2"}));
     };
     const QDate today = clock.now.date();
@@ -276,7 +282,7 @@ TEST_F(ClientTest, TableLayoutShareAndFontBound) {
     window.MainPageControl()->setCurrentIndex(0);
     TypeLogin(window, QStringLiteral("admin"), QStringLiteral("secret"));
     window.show();
-    window.Item(QStringLiteral("MMFullTableVisible"))->trigger();
+    window.Item(MenuItem::MMFullTableVisible)->trigger();
     QApplication::processEvents();
     window.LayoutTables();
     auto* detailed = window.findChild<QTableView*>(QStringLiteral("SystemSvodGrid"));
@@ -309,10 +315,10 @@ TEST_F(ClientTest, LinkMonitorWindow) {
     monitor.show();
     EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Начать прием"));
     monitor.RSDataReciv()->click();
-    EXPECT_TRUE(client->MonitorReceiving());
+    EXPECT_TRUE(client->Monitor().MonitorReceiving());
     EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Остановить прием"));
     monitor.close();
-    EXPECT_FALSE(client->MonitorReceiving());
+    EXPECT_FALSE(client->Monitor().MonitorReceiving());
     monitor.show();
     EXPECT_EQ(monitor.RSDataReciv()->text(), QStringLiteral("Начать прием"));
 }

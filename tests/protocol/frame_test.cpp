@@ -99,10 +99,10 @@ const AssemblyCase kAssemblyCases[] = {
     {"WholeFrame", {":013400CB\r\n"}, {{"013400CB"}, {"013400CB"}, {"013400CB"}}},
     {"CrLfSplitAcrossBlocks",
      {":013400CB\r", "\n", ":AB\r\n"},
-     {{"013400CB", "AB"}, {"AB"}, {"013400CB", "AB"}}},
+     {{"013400CB", "AB"}, {"013400CB", "AB"}, {"013400CB", "AB"}}},
     {"OneCharacterPerBlock",
      {":", "0", "1", "\r", "\n"},
-     {{"01"}, {}, {"01"}}},
+     {{"01"}, {"01"}, {"01"}}},
     {"ColonRestartsFrame", {":0134", "00:013400CB\r\n"}, {{"013400CB"}, {"013400CB"}, {"013400CB"}}},
     {"LowerCaseHexIsPassedOnForTheCheck", {":013400cb\r\n"}, {{"013400cb"}, {"013400cb"}, {"013400cb"}}},
     {"OddLength", {":013\r\n"}, {{"013"}, {"013"}, {"013"}}},
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + kProgramNames[std::get<1>(info.param)];
     });
 
-// The longest frame text each buffer holds: server 512 cells with CR LF, client 300 cells with the
-// terminating zero, configurator 1,024 cells with ':' and CR LF.
+// The longest frame text each buffer holds: server 512 cells with CR LF, client 300 characters,
+// configurator 1,024 cells with ':' and CR LF.
 class AssemblerBoundTest : public testing::TestWithParam<std::tuple<int, std::size_t>> {};
 
 TEST_P(AssemblerBoundTest, LongestTextFitsOneMoreIsDropped) {
@@ -162,7 +162,7 @@ TEST_P(AssemblerBoundTest, LongestTextFitsOneMoreIsDropped) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, AssemblerBoundTest,
                          testing::Values(std::make_tuple(kServer, std::size_t{510}),
-                                         std::make_tuple(kClient, std::size_t{299}),
+                                         std::make_tuple(kClient, std::size_t{300}),
                                          std::make_tuple(kConfigurator, std::size_t{1021})));
 
 TEST(Assembler, ColonInsideAFrameIsToldAsInterrupted) {

@@ -229,6 +229,17 @@ TEST(Measurement, ViewOfShortMessageReadsZero) {
     EXPECT_EQ(view.QuantityType(), 0);
     EXPECT_TRUE(view.Name().empty());
     EXPECT_FALSE(view.RelayedClock());
+    EXPECT_EQ(view.MeasurementStamp(), ClockBlock{});
+}
+
+// The measurement's time stamp sits at bytes 62..67 whatever the length; beyond the message it reads 0.
+TEST(Measurement, MeasurementStampReadsBytes62To67) {
+    Bytes full(kRelayedMeasurementLength, 0);
+    for (std::size_t k = 0; k < 6; ++k) full[62 + k] = static_cast<std::uint8_t>(10 + k);
+    const ClockBlock stamp{10, 11, 12, 13, 14, 15};
+    EXPECT_EQ(MeasurementView(full).MeasurementStamp(), stamp);
+    const Bytes cut(full.begin(), full.begin() + 65);  // second, minute, hour only
+    EXPECT_EQ(MeasurementView(cut).MeasurementStamp(), (ClockBlock{10, 11, 12, 0, 0, 0}));
 }
 
 }  // namespace

@@ -47,6 +47,27 @@ DayAppend AppendDayLine(const QString& root, int year, int month, int day, int c
                         const QStringList& headers, const QStringList& cells);
 // The error message for a failed append of the file at `path`; nothing for Written and NoMonth.
 std::optional<QString> DayAppendError(DayAppend result, const QString& path);
+
+class Prompt;
+
+// The day files of one program below one root folder, with that program's column set as data
+// (the header line). Failures are told through the prompt, one box at a time: they repeat with
+// every measurement while the program goes on behind the box.
+class DayFileWriter {
+public:
+    DayFileWriter(QStringList headers, Prompt& prompt) : headers_(std::move(headers)), prompt_(prompt) {}
+    void SetRoot(const QString& root) { root_ = root; }
+    const QString& Root() const { return root_; }
+    const QStringList& Headers() const { return headers_; }
+    // One line (AppendDayLine) into channel `channelNumber`'s (1-based) file of the day; `year` is
+    // the full year. A month outside 1..12 names no folder: nothing is written and nothing shown.
+    DayAppend Append(int year, int month, int day, int channelNumber, const QStringList& cells);
+
+private:
+    QStringList headers_;
+    Prompt& prompt_;
+    QString root_;
+};
 // Reading. A cell keeps at most this many characters; the rest of a longer cell is dropped.
 inline constexpr int kDayCellMax = 199;
 // Cells of one line the scanner hands on; further cells of a longer line are dropped.

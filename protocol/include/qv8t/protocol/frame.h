@@ -69,15 +69,16 @@ struct AssemblerSettings {
     std::size_t capacity;
     bool storeColon;        // ':' kept at cell 0 (configurator)
     bool storesCrLf;        // CR and LF are stored in the buffer before the end test (server, configurator)
-    bool crLfSameBlock;     // CR must be followed by LF within the same received block (display
-                            // client; applies when CR and LF are not stored)
-    bool reserveTerminator; // one cell is kept for the terminating zero (display client)
+    bool crLfSameBlock;     // CR must be followed by LF within the same received block (applies
+                            // when CR and LF are not stored)
+    bool reserveTerminator; // one cell is kept for a terminating zero
 };
 
 // pollsrv: ':' not stored, CR and LF stored and may arrive in different reads, 512 cells.
 inline constexpr AssemblerSettings kServerAssembler{512, false, true, false, false};
-// meterview: ':' not stored, CR LF within one block, 300 cells including the terminating zero.
-inline constexpr AssemblerSettings kClientAssembler{300, false, false, true, true};
+// meterview: ':' not stored, CR LF may be split between reads (TCP cuts the stream anywhere),
+// 300 characters.
+inline constexpr AssemblerSettings kClientAssembler{300, false, false, false, false};
 // unitcfg: ':' at cell 0, CR LF stored. A frame that grows past 1,024 characters (':' and CR LF
 // included) is dropped: almost four times the longest answer (269), so no answer is ever cut.
 inline constexpr AssemblerSettings kConfiguratorAssembler{1024, true, true, false, false};

@@ -124,6 +124,9 @@ public:
     std::optional<ClockBlock> Clock() const;
     // Clock block of a relayed message: bytes 62..67 (measurement) or 5..10 (state form).
     std::optional<ClockBlock> RelayedClock() const;
+    // The time stamp at the place of a relayed measurement (bytes 62..67), whatever the message's
+    // length: what a display shows as the measurement's time. Bytes beyond the message read 0.
+    ClockBlock MeasurementStamp() const;
     // The 10 bytes before the LRC of a relayed message, padding included (raw code-page bytes).
     std::string_view Name() const;
 
