@@ -79,17 +79,20 @@ public:
     CommandEngine(common::SerialLine& line, common::Prompt& prompt, StatusPanels& status, QObject* parent = nullptr);
 
     // ---- Sending ----
-    // The unit address of status panel 4 (low 8 bits); a text that is no number shows the
-    // conversion message and gives nothing, so nothing is sent. `repeating`: the request comes
+    // Where the unit address comes from: the configurator holds it as the user gave it (text), and
+    // the status panel shows it.
+    void SetAddressSource(std::function<QString()> text) { addressText_ = std::move(text); }
+    // The unit address (low 8 bits); a text that is no number shows the conversion message and
+    // gives nothing, so nothing is sent. `repeating`: the request comes
     // from a timer, and the message must not stack up once a second.
     std::optional<std::uint8_t> UnitAddress(bool repeating = false);
     // Appends the LRC, encodes and writes the frame with one write and lights the send bar.
     // False when no port is open or the write failed.
     bool Write(const protocol::Bytes& request);
-    // [address of panel 4, code, payload].
+    // [unit address, code, payload].
     bool Send(std::uint8_t code, protocol::ByteView payload = {});
     bool Send(std::uint8_t code, std::uint8_t payloadByte);
-    // A request of the protocol library's builders, for the address of panel 4.
+    // A request of the protocol library's builders, for the unit address.
     bool SendRequest(const std::function<protocol::Bytes(std::uint8_t address)>& build, bool repeating = false);
 
     // ---- Receiving ----
@@ -140,6 +143,7 @@ private:
     bool assembling_ = false;
     std::array<Action, 256> actions_{};
     std::array<std::uint16_t, 256> signatures_{};
+    std::function<QString()> addressText_;
     std::function<void(std::uint8_t)> addressSeen_;
     std::function<void(char)> monitorByte_;
     std::function<void(const QByteArray&)> monitorFrame_;

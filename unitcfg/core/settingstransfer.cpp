@@ -63,7 +63,7 @@ void SettingsTransfer::ImageBlockRead(p::ByteView message) {
     const auto n = static_cast<std::size_t>(transfer_.Done());
     std::copy(answer->bytes.begin(), answer->bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(n * p::kImageBlockSize));
     if (transfer_.BlockDone()) {
-        // The file is named after the unit that answered, whatever panel 4 says.
+        // The file is named after the unit that answered, whatever the unit address is set to.
         if (file_.WriteBlock(message[0], 0, image_)) {
             engine_.Prompt().InformationOnce(QStringLiteral("Настройки считаны и сохранены в файл."));
         }

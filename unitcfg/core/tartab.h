@@ -39,7 +39,7 @@ public:
     // `answerWait` gives the seconds without an answer after which a transfer is given up.
     TarTab(CommandEngine& engine, SettingsFile& file, std::function<int()> answerWait, QObject* parent = nullptr);
 
-    // Menu "Градуировочные таблицы": the selected channel from the file of the address in panel 4.
+    // Menu "Градуировочные таблицы": the selected channel from the file of the unit address.
     void Open();
     // cbTarTabChannelSelector: index 0..7 (channel number index + 1); loads that channel's table.
     void SetChannel(int index);
