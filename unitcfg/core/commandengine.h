@@ -25,11 +25,6 @@ namespace qv8t::unitcfg {
 
 class StatusPanels;
 
-// How long each bar stays lit.
-inline constexpr int kTxBarMs = 100;
-inline constexpr int kRxBarMs = 100;
-inline constexpr int kCrcBarMs = 500;
-
 // Bytes that may wait unassembled. On overflow the oldest go and assembly starts again at the
 // next ':'.
 inline constexpr std::size_t kReceiveQueueLimit = 64 * 1024;
@@ -125,7 +120,7 @@ public:
     AnswerPrompt& Prompt() { return prompt_; }
 
 signals:
-    // A bar was lit: (re)start its one-shot timer of kTxBarMs, kRxBarMs or kCrcBarMs.
+    // A bar was lit: (re)start its one-shot tick (TXBarTimer, RXBarTimer or CRCFailedTimer).
     void barLit(int panel);
 
 private:

@@ -24,10 +24,6 @@ class SettingsStore;
 
 namespace qv8t::unitcfg {
 
-inline constexpr int kQerryTimerMs = 1000;
-inline constexpr int kSendCmd52Ms = 1000;
-inline constexpr int kCheckPortOnStartMs = 1000;
-inline constexpr int kRestoreMs = 500;
 inline constexpr int kLineBaud = 9600;
 
 // The terminal dialog's three fields.

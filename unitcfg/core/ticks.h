@@ -1,0 +1,47 @@
+// The main window's timers as the logic defines them: which tick methods run, how often, once or
+// again and again, and which start with the program. TickTimers makes one QTimer per entry; the
+// window only binds each to its method and starts the ones the logic asks for.
+#pragma once
+
+#include <array>
+
+namespace qv8t::unitcfg {
+
+enum class Tick {
+    TXBarTimer,
+    RXBarTimer,
+    CRCFailedTimer,
+    QerryTimer,
+    TimerSendCMD52,
+    CheckRSConnectOnStartProg,
+    RestoreTimer,
+    TimerTransferWatch,
+    TimerNewDayCheck,
+    TimerTableClear,
+};
+
+struct TickTimer {
+    Tick tick;
+    const char* name;  // the timer's object name
+    int periodMs;
+    bool singleShot;
+    bool atStart;  // started once the main window is up (TickTimers::StartAtStart)
+};
+
+inline constexpr std::array<TickTimer, 10> kTicks{{
+    // Each activity bar stays lit this long after its last light.
+    {Tick::TXBarTimer, "TXBarTimer", 100, true, false},
+    {Tick::RXBarTimer, "RXBarTimer", 100, true, false},
+    {Tick::CRCFailedTimer, "CRCFailedTimer", 500, true, false},
+    // Query mode: the next poll request, while the mode is on.
+    {Tick::QerryTimer, "QerryTimer", 1000, false, false},
+    {Tick::TimerSendCMD52, "TimerSendCMD52", 1000, true, false},
+    {Tick::CheckRSConnectOnStartProg, "CheckRSConnectOnStartProg", 1000, true, true},
+    {Tick::RestoreTimer, "RestoreTimer", 500, true, true},
+    // The whole-unit transfers' silence watch, once a second.
+    {Tick::TimerTransferWatch, "TimerTransferWatch", 1000, false, false},
+    {Tick::TimerNewDayCheck, "TimerNewDayCheck", 1000, false, true},
+    {Tick::TimerTableClear, "TimerTableClear", 1000, false, true},
+}};
+
+}  // namespace qv8t::unitcfg
