@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace qv8t::unitcfg {
 
@@ -43,5 +44,14 @@ inline constexpr std::array<TickTimer, 10> kTicks{{
     {Tick::TimerNewDayCheck, "TimerNewDayCheck", 1000, false, true},
     {Tick::TimerTableClear, "TimerTableClear", 1000, false, true},
 }};
+
+// The table lists every tick once, in the order of the enumeration: a tick is its own index.
+constexpr bool TicksInOrder() {
+    for (std::size_t i = 0; i < kTicks.size(); ++i) {
+        if (static_cast<std::size_t>(kTicks[i].tick) != i) return false;
+    }
+    return true;
+}
+static_assert(TicksInOrder());
 
 }  // namespace qv8t::unitcfg

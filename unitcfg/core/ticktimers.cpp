@@ -7,8 +7,6 @@ namespace qv8t::unitcfg {
 TickTimers::TickTimers(QObject* parent) : QObject(parent) {
     for (std::size_t i = 0; i < kTicks.size(); ++i) {
         const TickTimer& entry = kTicks[i];
-        // The table lists every tick once, in the order of the enumeration.
-        Q_ASSERT(static_cast<std::size_t>(entry.tick) == i);
         auto* timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(entry.name));
         timer->setInterval(entry.periodMs);
