@@ -22,9 +22,6 @@ namespace qv8t::unitcfg {
 class CommandEngine;
 class SettingsFile;
 
-// The pause between an acknowledged block and the next one (TimerSendNextCMD59).
-inline constexpr int kSendNextCmd59Ms = 50;
-
 class TarTab : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +55,7 @@ public:
     // "Прочитать из ТХТ файла" with the chosen file name.
     void btnReatTarTabFromTXTClick(const QString& fileName);
 
-    // One-shot, kSendNextCmd59Ms after an acknowledged block: the next block.
+    // One-shot (TimerSendNextCMD59), a short pause after an acknowledged block: the next block.
     void TimerSendNextCMD59Timer();
     // Once a second: a transfer whose unit has been silent for the answer wait is given up.
     void TimerTarTabWatchTimer();

@@ -1,6 +1,6 @@
-// The main window's timers as the logic defines them: which tick methods run, how often, once or
-// again and again, and which start with the program. TickTimers makes one QTimer per entry; the
-// window only binds each to its method and starts the ones the logic asks for.
+// The program's timers as the logic defines them: which tick methods run, how often, once or
+// again and again, which window holds them, and which start with it. TickTimers makes one QTimer
+// per entry of a window; the window only binds each to its method.
 #pragma once
 
 #include <array>
@@ -19,17 +19,23 @@ enum class Tick {
     TimerTransferWatch,
     TimerNewDayCheck,
     TimerTableClear,
+    TimerSendNextCMD59,
+    TimerTarTabWatch,
 };
+
+// The window whose timers an entry is.
+enum class TickOwner { MainWindow, TarTabDialog };
 
 struct TickTimer {
     Tick tick;
     const char* name;  // the timer's object name
     int periodMs;
     bool singleShot;
-    bool atStart;  // started once the main window is up (TickTimers::StartAtStart)
+    bool atStart;  // started once its window is up (TickTimers::StartAtStart)
+    TickOwner owner = TickOwner::MainWindow;
 };
 
-inline constexpr std::array<TickTimer, 10> kTicks{{
+inline constexpr std::array<TickTimer, 12> kTicks{{
     // Each activity bar stays lit this long after its last light.
     {Tick::TXBarTimer, "TXBarTimer", 100, true, false},
     {Tick::RXBarTimer, "RXBarTimer", 100, true, false},
@@ -43,6 +49,10 @@ inline constexpr std::array<TickTimer, 10> kTicks{{
     {Tick::TimerTransferWatch, "TimerTransferWatch", 1000, false, false},
     {Tick::TimerNewDayCheck, "TimerNewDayCheck", 1000, false, true},
     {Tick::TimerTableClear, "TimerTableClear", 1000, false, true},
+    // The calibration tables: the pause between an acknowledged block and the next one, and the
+    // silence watch.
+    {Tick::TimerSendNextCMD59, "TimerSendNextCMD59", 50, true, false, TickOwner::TarTabDialog},
+    {Tick::TimerTarTabWatch, "TimerTarTabWatch", 1000, false, true, TickOwner::TarTabDialog},
 }};
 
 // The table lists every tick once, in the order of the enumeration: a tick is its own index.
@@ -53,5 +63,7 @@ constexpr bool TicksInOrder() {
     return true;
 }
 static_assert(TicksInOrder());
+
+constexpr const TickTimer& TickOf(Tick tick) { return kTicks[static_cast<std::size_t>(tick)]; }
 
 }  // namespace qv8t::unitcfg

@@ -4,9 +4,10 @@
 
 namespace qv8t::unitcfg {
 
-TickTimers::TickTimers(QObject* parent) : QObject(parent) {
+TickTimers::TickTimers(TickOwner owner, QObject* parent) : QObject(parent) {
     for (std::size_t i = 0; i < kTicks.size(); ++i) {
         const TickTimer& entry = kTicks[i];
+        if (entry.owner != owner) continue;
         auto* timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(entry.name));
         timer->setInterval(entry.periodMs);
@@ -17,7 +18,7 @@ TickTimers::TickTimers(QObject* parent) : QObject(parent) {
 
 void TickTimers::StartAtStart() {
     for (const TickTimer& entry : kTicks) {
-        if (entry.atStart) Timer(entry.tick)->start();
+        if (entry.atStart && Timer(entry.tick)) Timer(entry.tick)->start();
     }
 }
 

@@ -1,4 +1,5 @@
-// One QTimer per entry of kTicks, named after it, with its period and shot as the table gives.
+// One QTimer per entry of kTicks that a window holds, named after it, with its period and shot as
+// the table gives.
 #pragma once
 
 #include <QObject>
@@ -13,8 +14,9 @@ namespace qv8t::unitcfg {
 class TickTimers : public QObject {
     Q_OBJECT
 public:
-    explicit TickTimers(QObject* parent = nullptr);
+    explicit TickTimers(TickOwner owner, QObject* parent = nullptr);
 
+    // None for another window's tick.
     QTimer* Timer(Tick tick) const { return timers_[static_cast<std::size_t>(tick)]; }
     // The entries marked to run from the start.
     void StartAtStart();

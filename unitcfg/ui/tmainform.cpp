@@ -62,7 +62,7 @@ TMainForm::TMainForm(Configurator& core, QWidget* parent)
     : QMainWindow(parent),
       core_(core),
       pages_(new QTabWidget(this)),
-      ticks_(new TickTimers(this)),
+      ticks_(new TickTimers(TickOwner::MainWindow, this)),
       TXBarTimer_(ticks_->Timer(Tick::TXBarTimer)),
       RXBarTimer_(ticks_->Timer(Tick::RXBarTimer)),
       CRCFailedTimer_(ticks_->Timer(Tick::CRCFailedTimer)),
