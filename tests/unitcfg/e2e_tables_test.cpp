@@ -12,6 +12,7 @@
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/protocol/settingsimage.h"
 #include "relaysettings.h"
+#include "ticks.h"
 #include "schema.h"
 #include "setdatetime.h"
 #include "settingsfile.h"
@@ -44,7 +45,7 @@ protected:
         tarTab = std::make_unique<TarTab>(cfg->Engine(), *file, [this] { return cfg->AnswerWait(); });
         // TimerSendNextCMD59 and the watch, as the dialog runs them.
         next.setSingleShot(true);
-        next.setInterval(kSendNextCmd59Ms);
+        next.setInterval(TickOf(Tick::TimerSendNextCMD59).periodMs);
         QObject::connect(&next, &QTimer::timeout, tarTab.get(), &TarTab::TimerSendNextCMD59Timer);
         QObject::connect(tarTab.get(), &TarTab::sendNextRequested, &next, qOverload<>(&QTimer::start));
         QObject::connect(&watch, &QTimer::timeout, tarTab.get(), &TarTab::TimerTarTabWatchTimer);

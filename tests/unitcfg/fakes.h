@@ -60,7 +60,8 @@ public:
         return chunk;
     }
     qint64 Write(const QByteArray& bytes) override {
-        if (name.isEmpty()) return -1;
+        if (name.isEmpty() || acceptWrites == 0) return -1;
+        if (acceptWrites > 0) --acceptWrites;
         written += bytes;
         if (unit) Arrive(unit(bytes));
         return bytes.size();
@@ -81,6 +82,8 @@ public:
     QString name;
     int opens = 0;
     int lastBaud = 0;
+    // Writes after this many more are refused by the driver (-1: every write goes out).
+    int acceptWrites = -1;
     QByteArray unread, written;
     std::function<QByteArray(const QByteArray&)> unit;
     std::function<void()> dataArrived;

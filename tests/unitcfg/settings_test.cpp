@@ -264,6 +264,41 @@ TEST_F(SettingsTest, UnitSilencedHalfWayEndsTheTransferAfterTheAnswerWait) {
     EXPECT_EQ(prompt.errors, QStringList{QStringLiteral("ЖТР не отвечает.")});
 }
 
+TEST_F(SettingsTest, RefusedWriteEndsTheTransferAtOnce) {
+    StartOnCom1(QStringLiteral("101"));
+    WriteFile(101, ImageBytes(p::DefaultSettingsImage()));
+    prompt.answerYes = true;
+    struct Case {
+        const char* name;
+        void (SettingsTransfer::*click)();
+        int accepted;  // writes the line takes before it refuses
+        QString message;
+    };
+    const QString sent = QStringLiteral("Запрос в ЖТР не отправлен.");
+    const Case cases[] = {
+        {"ReadFirst", &SettingsTransfer::mmReadAllSettingsClick, 0, sent + QStringLiteral(" Чтение настроек прервано: передано блоков 0 из 98.")},
+        {"ReadHalfWay", &SettingsTransfer::mmReadAllSettingsClick, 41, sent + QStringLiteral(" Чтение настроек прервано: передано блоков 41 из 98.")},
+        {"WriteFirst", &SettingsTransfer::mmWriteAllSettingsClick, 0, sent + QStringLiteral(" Запись настроек прервана: передано блоков 0 из 98.")},
+        {"WriteHalfWay", &SettingsTransfer::mmWriteAllSettingsClick, 41, sent + QStringLiteral(" Запись настроек прервана: передано блоков 41 из 98.")},
+        {"Signature", &SettingsTransfer::mmSignaturesAllSettingsClick, 0, sent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitWithImage(101);
+        prompt.Clear();
+        const QByteArray before = FileBytes(101);
+        line.acceptWrites = c.accepted;
+        (transfer.get()->*c.click)();
+        // Ended with the message at once, not after the answer wait.
+        EXPECT_EQ(prompt.errors + prompt.errorsOnce, QStringList{c.message});
+        EXPECT_FALSE(transfer->Busy());
+        EXPECT_EQ(transfer->Running(), SettingsTransfer::Mode::None);
+        EXPECT_FALSE(cfg->TransferProgress().Visible());
+        EXPECT_EQ(FileBytes(101), before);
+        line.acceptWrites = -1;
+    }
+}
+
 // ---- Common settings ------------------------------------------------------------------------
 
 TEST_F(SettingsTest, CommonSettings) {

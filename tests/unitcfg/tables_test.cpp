@@ -413,6 +413,35 @@ TEST_F(TablesTest, CellsThatAreNoWholeNumberOf16BitsAreRefusedAndNothingIsSavedO
     }
 }
 
+TEST_F(TablesTest, RefusedWriteEndsATableTransferAtOnce) {
+    StartOnCom1(QStringLiteral("101"));
+    CalibrationUnit(101);
+    tarTab->Open();
+    for (bool writing : {true, false}) {
+        for (int accepted : {0, 4}) {
+            SCOPED_TRACE(QStringLiteral("%1 after %2").arg(writing ? "write" : "read").arg(accepted).toStdString());
+            answered = 0;
+            prompt.Clear();
+            line.acceptWrites = accepted;
+            if (writing) {
+                tarTab->btnWriteTarTabClick();
+            } else {
+                tarTab->btnReadTarTabClick();
+            }
+            Settle();
+            EXPECT_FALSE(tarTab->TransferVisible());
+            EXPECT_TRUE(tarTab->CloseVisible());
+            EXPECT_EQ(tarTab->Running(), TarTab::Mode::None);
+            EXPECT_EQ(prompt.errors + prompt.errorsOnce,
+                      QStringList{QStringLiteral("Запрос в ЖТР не отправлен. %1: передано блоков %2 из 11.")
+                                      .arg(writing ? QStringLiteral("Запись таблицы прервана") : QStringLiteral("Чтение таблицы прервано"))
+                                      .arg(accepted)});
+            EXPECT_TRUE(prompt.informationOnce.isEmpty());
+            line.acceptWrites = -1;
+        }
+    }
+}
+
 TEST_F(TablesTest, SilentUnitEndsATableTransferAfterTheAnswerWait) {
     StartOnCom1(QStringLiteral("101"));
     ASSERT_TRUE(cfg->TerminalDialogOk({QStringLiteral("COM1"), QStringLiteral("2"), QStringLiteral("60")}));

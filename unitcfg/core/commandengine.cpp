@@ -49,7 +49,7 @@ CommandEngine::CommandEngine(common::SerialLine& line, common::Prompt& prompt, S
 
 std::optional<std::uint8_t> CommandEngine::UnitAddress(bool repeating) {
     try {
-        return static_cast<std::uint8_t>(common::StrToInt(status_.Text(kPanelAddress)) & 0xFF);
+        return static_cast<std::uint8_t>(common::StrToInt(addressText_ ? addressText_() : QString()) & 0xFF);
     } catch (const common::ConversionError& e) {
         if (repeating) {
             prompt_.ErrorOnce(e.Message());

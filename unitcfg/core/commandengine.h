@@ -25,11 +25,6 @@ namespace qv8t::unitcfg {
 
 class StatusPanels;
 
-// How long each bar stays lit.
-inline constexpr int kTxBarMs = 100;
-inline constexpr int kRxBarMs = 100;
-inline constexpr int kCrcBarMs = 500;
-
 // Bytes that may wait unassembled. On overflow the oldest go and assembly starts again at the
 // next ':'.
 inline constexpr std::size_t kReceiveQueueLimit = 64 * 1024;
@@ -79,17 +74,20 @@ public:
     CommandEngine(common::SerialLine& line, common::Prompt& prompt, StatusPanels& status, QObject* parent = nullptr);
 
     // ---- Sending ----
-    // The unit address of status panel 4 (low 8 bits); a text that is no number shows the
-    // conversion message and gives nothing, so nothing is sent. `repeating`: the request comes
+    // Where the unit address comes from: the configurator holds it as the user gave it (text), and
+    // the status panel shows it.
+    void SetAddressSource(std::function<QString()> text) { addressText_ = std::move(text); }
+    // The unit address (low 8 bits); a text that is no number shows the conversion message and
+    // gives nothing, so nothing is sent. `repeating`: the request comes
     // from a timer, and the message must not stack up once a second.
     std::optional<std::uint8_t> UnitAddress(bool repeating = false);
     // Appends the LRC, encodes and writes the frame with one write and lights the send bar.
     // False when no port is open or the write failed.
     bool Write(const protocol::Bytes& request);
-    // [address of panel 4, code, payload].
+    // [unit address, code, payload].
     bool Send(std::uint8_t code, protocol::ByteView payload = {});
     bool Send(std::uint8_t code, std::uint8_t payloadByte);
-    // A request of the protocol library's builders, for the address of panel 4.
+    // A request of the protocol library's builders, for the unit address.
     bool SendRequest(const std::function<protocol::Bytes(std::uint8_t address)>& build, bool repeating = false);
 
     // ---- Receiving ----
@@ -122,7 +120,7 @@ public:
     AnswerPrompt& Prompt() { return prompt_; }
 
 signals:
-    // A bar was lit: (re)start its one-shot timer of kTxBarMs, kRxBarMs or kCrcBarMs.
+    // A bar was lit: (re)start its one-shot tick (TXBarTimer, RXBarTimer or CRCFailedTimer).
     void barLit(int panel);
 
 private:
@@ -140,6 +138,7 @@ private:
     bool assembling_ = false;
     std::array<Action, 256> actions_{};
     std::array<std::uint16_t, 256> signatures_{};
+    std::function<QString()> addressText_;
     std::function<void(std::uint8_t)> addressSeen_;
     std::function<void(char)> monitorByte_;
     std::function<void(const QByteArray&)> monitorFrame_;

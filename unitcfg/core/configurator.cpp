@@ -29,6 +29,7 @@ Configurator::Configurator(common::SettingsStore& store, common::SerialLine& lin
       dataDir_(std::move(dataDir)),
       engine_(line, prompt, status_),
       live_(clock, prompt, DataFolder()) {
+    engine_.SetAddressSource([this] { return adrBOText_; });
     engine_.SetAddressSeen([this](std::uint8_t address) { AddressSeen(address); });
     engine_.SetMonitor([this](char byte) { monitor_.ByteReceived(byte); },
                        [this](const QByteArray& frame) { monitor_.FrameReceived(frame); });
@@ -59,9 +60,8 @@ std::optional<QString> Configurator::ReadTimeout(const QString& name, const QStr
 std::optional<QString> Configurator::FormCreate() {
     QDir().mkpath(ServiceFolder());
     QDir().mkpath(DataFolder());
-    const QString address = store_.Read(QString(), kAdrBO);
-    status_.SetText(kPanelAddress, address);
-    adrBOText_ = address;
+    adrBOText_ = store_.Read(QString(), kAdrBO);
+    status_.SetText(kPanelAddress, adrBOText_);
     status_.SetText(kPanelPort, kNoPort);
     if (auto failure = ReadTimeout(kMainTableClearTimeOut, kDefaultMainTableClearTimeOut, mainTableClearTimeOut_)) {
         return failure;
@@ -145,12 +145,11 @@ bool Configurator::TerminalDialogOk(const TerminalFields& fields) {
 // ---- Unit address ---------------------------------------------------------------------------
 
 void Configurator::SetAddress(const QString& text) {
+    const bool changed = adrBOText_ != text;
+    adrBOText_ = text;
     status_.SetText(kPanelAddress, text);
     WriteSetting(kAdrBO, text);
-    if (adrBOText_ != text) {
-        adrBOText_ = text;
-        emit adrBOTextChanged(text);
-    }
+    if (changed) emit adrBOTextChanged(text);
 }
 
 void Configurator::SetAdrBOOk(const QString& text) { SetAddress(text); }
@@ -160,7 +159,7 @@ void Configurator::AddressSeen(std::uint8_t address) {
     // A unit in active mode sends many frames a second: the settings file is written only when
     // the address changes.
     const QString text = QString::number(address);
-    if (text != status_.Text(kPanelAddress)) SetAddress(text);
+    if (text != adrBOText_) SetAddress(text);
 }
 
 void Configurator::MMAutoDefineAdrBOClick() { autoDefine_ = !autoDefine_; }

@@ -24,10 +24,6 @@ class SettingsStore;
 
 namespace qv8t::unitcfg {
 
-inline constexpr int kQerryTimerMs = 1000;
-inline constexpr int kSendCmd52Ms = 1000;
-inline constexpr int kCheckPortOnStartMs = 1000;
-inline constexpr int kRestoreMs = 500;
 inline constexpr int kLineBaud = 9600;
 
 // The terminal dialog's three fields.
@@ -45,7 +41,7 @@ public:
                  const common::Clock& clock, QString dataDir, QObject* parent = nullptr);
 
     // ---- Start-up ----
-    // Main window creation: the folders, AdrBO into panel 4, the two time-outs. A time-out that
+    // Main window creation: the folders, the unit address from AdrBO, the two time-outs. A time-out that
     // is missing is written as the terminal dialog offers it (60); one that is not a number ends
     // start-up with the conversion message returned here.
     std::optional<QString> FormCreate();
@@ -63,7 +59,8 @@ public:
     bool TerminalDialogOk(const TerminalFields& fields);
 
     // ---- Unit address ----
-    // The address dialog's field (panel 4's text at start, then what detection learnt).
+    // The unit address every request goes to, as the user gave it or detection learnt it; the
+    // status panel shows it, and the address dialog's field offers it.
     QString AdrBOText() const { return adrBOText_; }
     void SetAdrBOOk(const QString& text);
     // "Записать" of the change dialog: true when the request went out and the dialog closes.
@@ -110,7 +107,7 @@ signals:
 
 private:
     void InstallActions();
-    void SetAddress(const QString& text);  // panel 4 and AdrBO
+    void SetAddress(const QString& text);  // the address, its panel and AdrBO
     void AddressSeen(std::uint8_t address);
     void SendQuery();
     void AdvanceChannel();

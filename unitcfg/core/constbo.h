@@ -18,7 +18,7 @@ class ConstBO : public QObject {
 public:
     ConstBO(CommandEngine& engine, SettingsFile& file, QObject* parent = nullptr);
 
-    // Menu "Константы БО": the boxes from the file of the address in panel 4.
+    // Menu "Константы БО": the boxes from the file of the unit address.
     void Open();
     void btnWriteCommonSettingsClick();
     void btnReadCommonSettingsClick();

@@ -56,8 +56,6 @@ inline const QString kNoData = QStringLiteral("нет данных");
 // The font of the system table: fitted from the largest size down, never below the smallest.
 inline constexpr int kTableFontLargest = 15;
 inline constexpr int kTableFontSmallest = 6;
-inline constexpr int kNewDayCheckMs = 1000;
-inline constexpr int kTableClearCheckMs = 1000;
 
 class LiveView : public QObject {
     Q_OBJECT

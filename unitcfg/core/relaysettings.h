@@ -32,7 +32,7 @@ public:
     static const QStringList& AssignmentTexts();
     static const QStringList& ActiveStateTexts();
 
-    // Menu "Натройка выходов РЕЛЕ": the table from the file of the address in panel 4.
+    // Menu "Натройка выходов РЕЛЕ": the table from the file of the unit address.
     void Open();
     void btnWriteRelaySettingsClick();
     void btnReadRelaySettingsClick();

@@ -23,7 +23,7 @@ public:
 
     SensorConst(CommandEngine& engine, SettingsFile& file, QObject* parent = nullptr);
 
-    // Menu "Константы датчиков": the selected channel from the file of the address in panel 4.
+    // Menu "Константы датчиков": the selected channel from the file of the unit address.
     void Open();
     // cbChannelSelector: channel index 0..7; loads that channel from the file.
     void SetChannel(int index);

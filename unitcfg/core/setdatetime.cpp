@@ -45,7 +45,7 @@ void SetDateTime::SetCheckTimeBO(bool on) {
 }
 
 void SetDateTime::DateTimeTimerTimer() {
-    // Asked once a second: a bad address in panel 4 must not stack its message up.
+    // Asked once a second: a bad unit address must not stack its message up.
     if (checkTimeBO_) engine_.SendRequest([](std::uint8_t a) { return p::BuildReadClockRequest(a); }, true);
     pcTime_ = PCTimeText(clock_.Now());
     emit changed();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "commandengine.h"
-#include "qv8t/common/logging.h"
 #include "progress.h"
 #include "qv8t/common/prompt.h"
 #include "qv8t/protocol/commands.h"
@@ -20,20 +19,20 @@ const QString kCannotReadFile = QStringLiteral("Не удается прочит
 
 SettingsTransfer::SettingsTransfer(CommandEngine& engine, SettingsFile& file, Progress& progress,
                                    std::function<int()> answerWait, QObject* parent)
-    : QObject(parent), engine_(engine), file_(file), progress_(progress), answerWait_(std::move(answerWait)) {
+    : QObject(parent), engine_(engine), file_(file), transfer_(engine, progress, std::move(answerWait)) {
     engine_.SetAction(p::kCodeReadImageBlock, [this](p::ByteView m) { ImageBlockRead(m); });
     engine_.SetAction(p::kCodeWriteImageBlock, [this](p::ByteView m) { ImageBlockWritten(m); });
     engine_.SetAction(p::kCodeImageSignature, [this](p::ByteView m) { ImageSignature(m); });
+    // However the transfer ends (a partly read image is not saved), the busy cursor goes.
+    connect(&transfer_, &BlockTransfer::ended, this, [this] { SetBusy(false); });
 }
 
-bool SettingsTransfer::Expected(std::size_t blockNumber) const {
-    // Only the answer for the block asked for moves the transfer on: one naming another block
-    // (a late answer, another unit's) would end it early with stale bytes taken for the unit's.
+bool SettingsTransfer::Expected(std::uint8_t code, std::size_t blockNumber) {
     // The answer to the last block may name 98 instead of 97.
-    const auto asked = static_cast<std::size_t>(blocksDone_);
-    if (blockNumber == asked || (asked == p::kLastImageBlock && blockNumber == p::kImageBlockCount)) return true;
-    qCInfo(common::lcSerial) << "settings transfer: answer for block" << blockNumber << "ignored, block" << asked << "was asked for";
-    return false;
+    const std::size_t last = static_cast<std::size_t>(transfer_.Done()) == p::kLastImageBlock && blockNumber == p::kImageBlockCount
+                                 ? p::kLastImageBlock
+                                 : blockNumber;
+    return transfer_.Answered(code, last);
 }
 
 void SettingsTransfer::SetBusy(bool busy) {
@@ -42,49 +41,36 @@ void SettingsTransfer::SetBusy(bool busy) {
     emit busyChanged(busy);
 }
 
-// Set up before the first request goes out: its answer may be handled before the send returns.
-void SettingsTransfer::Start(Mode mode, const QString& caption) {
+void SettingsTransfer::Start(Mode mode, const QString& caption, const QString& interrupted) {
     mode_ = mode;
-    blocksDone_ = 0;
-    silentSeconds_ = 0;
-    progress_.Show(caption, p::kLastImageBlock);
+    transfer_.Start({caption, static_cast<int>(p::kImageBlockCount), static_cast<int>(p::kLastImageBlock), interrupted,
+                     !caption.isEmpty()});
     SetBusy(true);
-}
-
-void SettingsTransfer::Stop() {
-    mode_ = Mode::None;
-    progress_.Close();
-    SetBusy(false);
 }
 
 // ---- Read all -------------------------------------------------------------------------------
 
 void SettingsTransfer::mmReadAllSettingsClick() {
     if (!engine_.Prompt().Question(QStringLiteral("Прочитать все настройки ЖТР?"))) return;
-    Start(Mode::Read, QStringLiteral("Чтение настроек ЖТР"));
-    if (!engine_.SendRequest([](std::uint8_t a) { return p::BuildReadImageBlockRequest(a, 0); })) Stop();
+    Start(Mode::Read, QStringLiteral("Чтение настроек ЖТР"), QStringLiteral("Чтение настроек прервано"));
+    transfer_.SendToUnit(p::kCodeReadImageBlock, 0, [](std::uint8_t a) { return p::BuildReadImageBlockRequest(a, 0); });
 }
 
 void SettingsTransfer::ImageBlockRead(p::ByteView message) {
-    if (mode_ != Mode::Read) return;  // nobody asked for it
     const auto answer = p::ParseImageBlockAnswer(message);
-    if (!answer || !Expected(answer->blockNumber)) return;
-    silentSeconds_ = 0;
+    if (!answer || !Expected(p::kCodeReadImageBlock, answer->blockNumber)) return;
     // The answer to the last request may name 98: its bytes are the last block's.
-    const std::size_t n = static_cast<std::size_t>(blocksDone_);
+    const auto n = static_cast<std::size_t>(transfer_.Done());
     std::copy(answer->bytes.begin(), answer->bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(n * p::kImageBlockSize));
-    progress_.SetPosition(blocksDone_);
-    ++blocksDone_;
-    if (n >= p::kLastImageBlock) {
-        Stop();
-        // The file is named after the unit that answered, whatever panel 4 says.
+    if (transfer_.BlockDone()) {
+        // The file is named after the unit that answered, whatever the unit address is set to.
         if (file_.WriteBlock(message[0], 0, image_)) {
             engine_.Prompt().InformationOnce(QStringLiteral("Настройки считаны и сохранены в файл."));
         }
         return;
     }
-    const auto next = static_cast<std::uint8_t>(blocksDone_);
-    engine_.SendRequest([next](std::uint8_t a) { return p::BuildReadImageBlockRequest(a, next); });
+    const auto next = static_cast<std::uint8_t>(transfer_.Done());
+    transfer_.SendToUnit(p::kCodeReadImageBlock, next, [next](std::uint8_t a) { return p::BuildReadImageBlockRequest(a, next); });
 }
 
 // ---- Write all ------------------------------------------------------------------------------
@@ -100,39 +86,34 @@ void SettingsTransfer::mmWriteAllSettingsClick() {
         return;
     }
     std::copy(bytes.begin(), bytes.end(), image_.begin());
-    Start(Mode::Write, QStringLiteral("Запись всех настроек в ЖТР"));
-    if (!engine_.Write(p::BuildWriteImageBlockRequest(*address, 0, image_).value_or(p::Bytes{}))) Stop();
+    Start(Mode::Write, QStringLiteral("Запись всех настроек в ЖТР"), QStringLiteral("Запись настроек прервана"));
+    transfer_.Send(p::kCodeWriteImageBlock, 0, p::BuildWriteImageBlockRequest(*address, 0, image_));
 }
 
 void SettingsTransfer::ImageBlockWritten(p::ByteView message) {
-    if (mode_ != Mode::Write) return;
     const auto n = p::ParseImageBlockWrittenAnswer(message);
-    if (!n || !Expected(*n)) return;
-    silentSeconds_ = 0;
-    progress_.SetPosition(blocksDone_);
-    ++blocksDone_;
-    if (blocksDone_ > p::kLastImageBlock) {
-        Stop();
+    if (!n || !Expected(p::kCodeWriteImageBlock, *n)) return;
+    if (transfer_.BlockDone()) {
         engine_.Prompt().InformationOnce(QStringLiteral("Все настройки записаны в ЖТР."));
         return;
     }
-    const auto next = static_cast<std::uint8_t>(blocksDone_);
-    engine_.SendRequest([this, next](std::uint8_t a) { return p::BuildWriteImageBlockRequest(a, next, image_).value_or(p::Bytes{}); });
+    const auto next = static_cast<std::uint8_t>(transfer_.Done());
+    transfer_.SendToUnit(p::kCodeWriteImageBlock, next,
+                         [this, next](std::uint8_t a) { return p::BuildWriteImageBlockRequest(a, next, image_); });
 }
 
 // ---- Signature of all settings --------------------------------------------------------------
 
 void SettingsTransfer::mmSignaturesAllSettingsClick() {
-    mode_ = Mode::Signature;
-    silentSeconds_ = 0;
-    SetBusy(true);
-    if (!engine_.SendRequest([](std::uint8_t a) { return p::BuildImageSignatureRequest(a); })) Stop();
+    // One request, watched like a transfer of one block that names none; no progress is shown.
+    Start(Mode::Signature, QString(), QString());
+    transfer_.SendToUnit(p::kCodeImageSignature, 0, [](std::uint8_t a) { return p::BuildImageSignatureRequest(a); });
 }
 
 void SettingsTransfer::ImageSignature(p::ByteView message) {
     const auto answer = p::ParseSignatureAnswer(message, p::kCodeImageSignature);
     if (!answer) return;
-    if (mode_ == Mode::Signature) mode_ = Mode::None;
+    if (transfer_.Answered(p::kCodeImageSignature)) transfer_.BlockDone();
     SetBusy(false);
     p::Bytes bytes;
     if (!file_.ReadBlock(message[0], 0, p::kImageSize, bytes, false)) {
@@ -145,20 +126,6 @@ void SettingsTransfer::ImageSignature(p::ByteView message) {
 
 // ---- The unit stopped answering -------------------------------------------------------------
 
-void SettingsTransfer::TimerTransferWatchTimer() {
-    if (mode_ == Mode::None) return;
-    // Whole seconds of silence are counted: the tick after an answer may come at once.
-    if (silentSeconds_++ < std::max(1, answerWait_())) return;
-    const Mode mode = mode_;
-    Stop();  // a partly read image is not saved
-    if (mode == Mode::Signature) {
-        engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает."));
-        return;
-    }
-    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1: передано блоков %2 из %3.")
-                               .arg(mode == Mode::Read ? QStringLiteral("Чтение настроек прервано") : QStringLiteral("Запись настроек прервана"))
-                               .arg(blocksDone_)
-                               .arg(p::kImageBlockCount));
-}
+void SettingsTransfer::TimerTransferWatchTimer() { transfer_.WatchTick(); }
 
 }  // namespace qv8t::unitcfg

@@ -1,12 +1,13 @@
 // The three operations on the whole unit of the "Настройка" menu: read all settings into the
 // unit's settings file, write the file to the unit, and compare the unit's signature of all
-// settings with the file. Blocks go one at a time, each sent when the previous one is answered.
-// A unit that stops answering ends the transfer after the answer wait, with a message.
+// settings with the file. Each runs as one block transfer: blocks go one at a time, each sent when
+// the previous one is answered, and a silent unit or a request not sent ends it with a message.
 #pragma once
 
 #include <QObject>
 #include <cstdint>
 
+#include "blocktransfer.h"
 #include "qv8t/protocol/settingsimage.h"
 
 namespace qv8t::unitcfg {
@@ -30,7 +31,7 @@ public:
     // Once a second (TimerTransferWatch).
     void TimerTransferWatchTimer();
 
-    Mode Running() const { return mode_; }
+    Mode Running() const { return transfer_.Running() ? mode_ : Mode::None; }
     bool Busy() const { return busy_; }
 
 signals:
@@ -41,20 +42,16 @@ private:
     void ImageBlockRead(protocol::ByteView message);
     void ImageBlockWritten(protocol::ByteView message);
     void ImageSignature(protocol::ByteView message);
-    bool Expected(std::size_t blockNumber) const;
+    bool Expected(std::uint8_t code, std::size_t blockNumber);
     void SetBusy(bool busy);
-    void Start(Mode mode, const QString& caption);
-    void Stop();
+    void Start(Mode mode, const QString& caption, const QString& interrupted);
 
     CommandEngine& engine_;
     SettingsFile& file_;
-    Progress& progress_;
-    std::function<int()> answerWait_;
+    BlockTransfer transfer_;
     protocol::SettingsImage image_{};
     Mode mode_ = Mode::None;
     bool busy_ = false;
-    int blocksDone_ = 0;  // also the block asked for
-    int silentSeconds_ = 0;
 };
 
 }  // namespace qv8t::unitcfg

@@ -1,5 +1,5 @@
 // The main window's status bar as the logic sees it: twelve panels, three of them activity bars
-// (range 0..10). Panel 4 holds the unit address that every request is sent to.
+// (range 0..10). Panel 4 shows the unit address that every request is sent to.
 #pragma once
 
 #include <QObject>

@@ -82,9 +82,10 @@ TarTab::TarTab(CommandEngine& engine, SettingsFile& file, std::function<int()> a
     : QObject(parent),
       engine_(engine),
       file_(file),
-      answerWait_(std::move(answerWait)),
       table_(std::make_unique<common::GridModel>(
-          kRows, QStringList{QStringLiteral("№"), QStringLiteral("Уровень, мм"), VolumeHeading(false)}, 1)) {
+          kRows, QStringList{QStringLiteral("№"), QStringLiteral("Уровень, мм"), VolumeHeading(false)}, 1)),
+      transfer_(engine, progress_, std::move(answerWait)) {
+    connect(&progress_, &Progress::changed, this, &TarTab::changed);
     for (int r = 0; r < kRows; ++r) table_->SetText(r, kColPoint, QString::number(r + 1));
     table_->SetEditable([](int, int col) { return col == kColLevel || col == kColVolume; });
     engine_.SetAction(p::kCodeWriteCalibrationBlock, [this](p::ByteView m) { BlockWritten(m); });
@@ -101,15 +102,12 @@ void TarTab::SetVolMore65535(bool tensOfLitres) {
     emit changed();
 }
 
-QString TarTab::ActionName() const {
-    return mode_ == Mode::Write ? QStringLiteral("Запись") : mode_ == Mode::Read ? QStringLiteral("Чтение") : QString();
-}
-
-void TarTab::SetMode(Mode mode) {
+// Set up before the first request goes out: its answer may be handled before the send returns.
+void TarTab::Start(Mode mode) {
     mode_ = mode;
-    position_ = 0;
-    silentSeconds_ = 0;
-    emit changed();
+    const bool writing = mode == Mode::Write;
+    transfer_.Start({writing ? QStringLiteral("Запись") : QStringLiteral("Чтение"), kBlocks, kBlocks,
+                     writing ? QStringLiteral("Запись таблицы прервана") : QStringLiteral("Чтение таблицы прервано")});
 }
 
 void TarTab::SetCell(int row, int col, int value) { table_->SetText(row, col, QString::number(value)); }
@@ -188,60 +186,51 @@ void TarTab::btnWriteTarTabClick() {
     }
     writing_ = *table;
     writeAddress_ = *address;
-    blocksDone_ = 0;
-    SetMode(Mode::Write);  // before the send: the answer may be handled before it returns
+    Start(Mode::Write);
     SendBlock(1);
 }
 
 void TarTab::SendBlock(int block) {
-    const auto request = p::BuildWriteCalibrationBlockRequest(writeAddress_, static_cast<std::uint8_t>(channel_ + 1),
-                                                              static_cast<std::uint8_t>(block), writing_);
-    if (!request || !engine_.Write(*request)) SetMode(Mode::None);
+    transfer_.Send(p::kCodeWriteCalibrationBlock, static_cast<std::size_t>(block),
+                   p::BuildWriteCalibrationBlockRequest(writeAddress_, static_cast<std::uint8_t>(channel_ + 1),
+                                                        static_cast<std::uint8_t>(block), writing_));
 }
 
 void TarTab::BlockWritten(p::ByteView) {
-    if (mode_ != Mode::Write) return;  // nobody asked for it
-    silentSeconds_ = 0;
-    ++blocksDone_;
-    ++position_;
-    if (blocksDone_ >= kBlocks) {
-        SetMode(Mode::None);
+    // The acknowledgement names no block.
+    if (!transfer_.Answered(p::kCodeWriteCalibrationBlock)) return;
+    if (transfer_.BlockDone()) {
         engine_.Prompt().InformationOnce(QStringLiteral("Таблица отправлена в БО"));
         return;
     }
-    emit changed();
     emit sendNextRequested();
 }
 
 void TarTab::TimerSendNextCMD59Timer() {
-    if (mode_ == Mode::Write) SendBlock(blocksDone_ + 1);
+    if (Running() == Mode::Write) SendBlock(transfer_.Done() + 1);
 }
 
 // ---- Reading from the unit ------------------------------------------------------------------
 
+namespace {
+std::function<std::optional<p::Bytes>(std::uint8_t)> ReadBlockRequest(int channelIndex, int block) {
+    const auto channel = static_cast<std::uint8_t>(channelIndex + 1);  // the selector as it is now
+    const auto n = static_cast<std::uint8_t>(block);
+    return [channel, n](std::uint8_t a) { return p::BuildReadCalibrationBlockRequest(a, channel, n); };
+}
+}  // namespace
+
 void TarTab::btnReadTarTabClick() {
     nextRow_ = 0;
-    nextBlock_ = 1;
-    SetMode(Mode::Read);
-    const auto channel = static_cast<std::uint8_t>(channel_ + 1);
-    if (!engine_.SendRequest([channel](std::uint8_t a) { return p::BuildReadCalibrationBlockRequest(a, channel, 1); })) {
-        SetMode(Mode::None);
-    }
+    Start(Mode::Read);
+    transfer_.SendToUnit(p::kCodeReadCalibrationBlock, 1, ReadBlockRequest(channel_, 1));
 }
 
 void TarTab::BlockRead(p::ByteView message) {
-    if (mode_ != Mode::Read || nextBlock_ > kBlocks) return;
     const auto answer = p::ParseCalibrationBlockAnswer(message);
-    if (!answer) return;
     // Only the block asked for fills the next rows: another (a late answer, another unit's) would
     // put its points in the wrong rows and end the read early.
-    if (answer->blockNumber != nextBlock_) {
-        qCInfo(common::lcSerial) << "calibration table read: answer for block" << answer->blockNumber << "ignored, block"
-                                 << nextBlock_ << "was asked for";
-        return;
-    }
-    silentSeconds_ = 0;
-    ++position_;
+    if (!answer || !transfer_.Answered(p::kCodeReadCalibrationBlock, answer->blockNumber)) return;
     for (const p::CalibrationPoint& point : answer->points) {
         if (nextRow_ >= kRows) break;  // a unit that sends more than 352 points
         if (nextRow_ == 0) {
@@ -253,15 +242,11 @@ void TarTab::BlockRead(p::ByteView message) {
         SetCell(nextRow_, kColVolume, point.volume);
         ++nextRow_;
     }
-    ++nextBlock_;
-    if (nextBlock_ <= kBlocks) {
-        emit changed();
-        const auto channel = static_cast<std::uint8_t>(channel_ + 1);  // the selector as it is now
-        const auto block = static_cast<std::uint8_t>(nextBlock_);
-        engine_.SendRequest([channel, block](std::uint8_t a) { return p::BuildReadCalibrationBlockRequest(a, channel, block); });
+    if (!transfer_.BlockDone()) {
+        const int next = transfer_.Done() + 1;
+        transfer_.SendToUnit(p::kCodeReadCalibrationBlock, static_cast<std::size_t>(next), ReadBlockRequest(channel_, next));
         return;
     }
-    SetMode(Mode::None);
     common::Prompt& prompt = engine_.Prompt();
     prompt.InformationOnce(QStringLiteral("Тарировочная таблица принята из БО"));
     // The file of the unit that answered, the channel it named.
@@ -283,18 +268,7 @@ void TarTab::BlockRead(p::ByteView message) {
 
 // ---- Unit silent ----------------------------------------------------------------------------
 
-void TarTab::TimerTarTabWatchTimer() {
-    if (mode_ == Mode::None) return;
-    // Whole seconds of silence are counted: the tick after an answer may come at once.
-    if (silentSeconds_++ < std::max(1, answerWait_())) return;
-    const bool writing = mode_ == Mode::Write;
-    const int done = writing ? blocksDone_ : nextBlock_ - 1;
-    SetMode(Mode::None);
-    engine_.Prompt().Error(QStringLiteral("ЖТР не отвечает. %1: передано блоков %2 из %3.")
-                               .arg(writing ? QStringLiteral("Запись таблицы прервана") : QStringLiteral("Чтение таблицы прервано"))
-                               .arg(done)
-                               .arg(kBlocks));
-}
+void TarTab::TimerTarTabWatchTimer() { transfer_.WatchTick(); }
 
 // ---- Signature ------------------------------------------------------------------------------
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "blocktransfer.h"
+#include "progress.h"
 #include "qv8t/common/gridmodel.h"
 #include "qv8t/protocol/settingsimage.h"
 
@@ -19,9 +21,6 @@ namespace qv8t::unitcfg {
 
 class CommandEngine;
 class SettingsFile;
-
-// The pause between an acknowledged block and the next one (TimerSendNextCMD59).
-inline constexpr int kSendNextCmd59Ms = 50;
 
 class TarTab : public QObject {
     Q_OBJECT
@@ -37,7 +36,7 @@ public:
     // `answerWait` gives the seconds without an answer after which a transfer is given up.
     TarTab(CommandEngine& engine, SettingsFile& file, std::function<int()> answerWait, QObject* parent = nullptr);
 
-    // Menu "Градуировочные таблицы": the selected channel from the file of the address in panel 4.
+    // Menu "Градуировочные таблицы": the selected channel from the file of the unit address.
     void Open();
     // cbTarTabChannelSelector: index 0..7 (channel number index + 1); loads that channel's table.
     void SetChannel(int index);
@@ -56,7 +55,7 @@ public:
     // "Прочитать из ТХТ файла" with the chosen file name.
     void btnReatTarTabFromTXTClick(const QString& fileName);
 
-    // One-shot, kSendNextCmd59Ms after an acknowledged block: the next block.
+    // One-shot (TimerSendNextCMD59), a short pause after an acknowledged block: the next block.
     void TimerSendNextCMD59Timer();
     // Once a second: a transfer whose unit has been silent for the answer wait is given up.
     void TimerTarTabWatchTimer();
@@ -64,11 +63,11 @@ public:
     common::GridModel* Table() { return table_.get(); }
 
     // The transfer display (TarTabProgress 0..11 and ActionName) and the "Закрыть" button.
-    Mode Running() const { return mode_; }
-    bool TransferVisible() const { return mode_ != Mode::None; }
-    int TransferPosition() const { return position_; }
-    QString ActionName() const;
-    bool CloseVisible() const { return mode_ == Mode::None; }
+    Mode Running() const { return transfer_.Running() ? mode_ : Mode::None; }
+    bool TransferVisible() const { return progress_.Visible(); }
+    int TransferPosition() const { return progress_.Visible() ? progress_.Position() : 0; }
+    QString ActionName() const { return progress_.Visible() ? progress_.Caption() : QString(); }
+    bool CloseVisible() const { return !transfer_.Running(); }
 
     // The table from the cells; a cell that is not a whole number 0..65535 shows a message naming
     // its row and column and gives nothing.
@@ -90,22 +89,20 @@ private:
     void SendBlock(int block);
     void BlockWritten(protocol::ByteView message);
     void BlockRead(protocol::ByteView message);
-    void SetMode(Mode mode);
+    void Start(Mode mode);
     void SetCell(int row, int col, int value);
 
     CommandEngine& engine_;
     SettingsFile& file_;
-    std::function<int()> answerWait_;
     std::unique_ptr<common::GridModel> table_;
     int channel_ = 0;
     bool tensOfLitres_ = false;
 
+    // The transfer display (TarTabProgress and ActionName) as the transfer drives it.
+    Progress progress_;
+    BlockTransfer transfer_;
     Mode mode_ = Mode::None;
-    int position_ = 0;
-    int blocksDone_ = 0;   // write: blocks acknowledged
-    int nextBlock_ = 1;    // read: the block to ask for
     int nextRow_ = 0;      // read: the row the next point fills (0 = point 1)
-    int silentSeconds_ = 0;
     std::uint8_t writeAddress_ = 0;
     protocol::CalibrationTable writing_;
 };

@@ -21,18 +21,11 @@
 
 #include "core/configurator.h"
 #include "core/settingstransfer.h"
+#include "core/ticktimers.h"
 
 namespace qv8t::unitcfg {
 
 namespace {
-
-QTimer* MakeTimer(QObject* owner, const QString& name, int ms, bool singleShot) {
-    auto* timer = new QTimer(owner);
-    timer->setObjectName(name);
-    timer->setInterval(ms);
-    timer->setSingleShot(singleShot);
-    return timer;
-}
 
 // Every cell of the live tables is centred.
 class CentredDelegate : public QStyledItemDelegate {
@@ -69,16 +62,17 @@ TMainForm::TMainForm(Configurator& core, QWidget* parent)
     : QMainWindow(parent),
       core_(core),
       pages_(new QTabWidget(this)),
-      TXBarTimer_(MakeTimer(this, QStringLiteral("TXBarTimer"), kTxBarMs, true)),
-      RXBarTimer_(MakeTimer(this, QStringLiteral("RXBarTimer"), kRxBarMs, true)),
-      CRCFailedTimer_(MakeTimer(this, QStringLiteral("CRCFailedTimer"), kCrcBarMs, true)),
-      QerryTimer_(MakeTimer(this, QStringLiteral("QerryTimer"), kQerryTimerMs, false)),
-      TimerSendCMD52_(MakeTimer(this, QStringLiteral("TimerSendCMD52"), kSendCmd52Ms, true)),
-      CheckRSConnectOnStartProg_(MakeTimer(this, QStringLiteral("CheckRSConnectOnStartProg"), kCheckPortOnStartMs, true)),
-      RestoreTimer_(MakeTimer(this, QStringLiteral("RestoreTimer"), kRestoreMs, true)),
-      TimerTransferWatch_(MakeTimer(this, QStringLiteral("TimerTransferWatch"), 1000, false)),
-      TimerNewDayCheck_(MakeTimer(this, QStringLiteral("TimerNewDayCheck"), kNewDayCheckMs, false)),
-      TimerTableClear_(MakeTimer(this, QStringLiteral("TimerTableClear"), kTableClearCheckMs, false)) {
+      ticks_(new TickTimers(TickOwner::MainWindow, this)),
+      TXBarTimer_(ticks_->Timer(Tick::TXBarTimer)),
+      RXBarTimer_(ticks_->Timer(Tick::RXBarTimer)),
+      CRCFailedTimer_(ticks_->Timer(Tick::CRCFailedTimer)),
+      QerryTimer_(ticks_->Timer(Tick::QerryTimer)),
+      TimerSendCMD52_(ticks_->Timer(Tick::TimerSendCMD52)),
+      CheckRSConnectOnStartProg_(ticks_->Timer(Tick::CheckRSConnectOnStartProg)),
+      RestoreTimer_(ticks_->Timer(Tick::RestoreTimer)),
+      TimerTransferWatch_(ticks_->Timer(Tick::TimerTransferWatch)),
+      TimerNewDayCheck_(ticks_->Timer(Tick::TimerNewDayCheck)),
+      TimerTableClear_(ticks_->Timer(Tick::TimerTableClear)) {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QApplication::applicationName());
     setMinimumSize(800, 600);
@@ -121,12 +115,7 @@ TMainForm::TMainForm(Configurator& core, QWidget* parent)
     connect(pages_, &QTabWidget::currentChanged, this, &TMainForm::LayoutTables);
 }
 
-void TMainForm::StartTimers() {
-    CheckRSConnectOnStartProg_->start();
-    RestoreTimer_->start();
-    TimerNewDayCheck_->start();
-    TimerTableClear_->start();
-}
+void TMainForm::StartTimers() { ticks_->StartAtStart(); }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

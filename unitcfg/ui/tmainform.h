@@ -18,6 +18,7 @@ namespace qv8t::unitcfg {
 
 class Configurator;
 class SettingsTransfer;
+class TickTimers;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
     void BindTransfer(SettingsTransfer& transfer);
     QTabWidget* PageControl() const { return pages_; }
 
-    // CheckRSConnectOnStartProg and RestoreTimer, one-shot after start.
+    // The ticks that run from the start (CheckRSConnectOnStartProg, RestoreTimer, the live view's).
     void StartTimers();
 
     // The tables share out their width and height, then the system table's font is fitted.
@@ -60,6 +61,7 @@ private:
     QTableView* ChannelFullGrid_ = nullptr;
     std::array<QLabel*, 12> labels_{};
     std::array<QProgressBar*, 12> bars_{};
+    TickTimers* ticks_;
     QTimer* TXBarTimer_;
     QTimer* RXBarTimer_;
     QTimer* CRCFailedTimer_;

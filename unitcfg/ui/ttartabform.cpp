@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/tartab.h"
+#include "core/ticktimers.h"
 #include "qv8t/protocol/settingsimage.h"
 
 namespace qv8t::unitcfg {
@@ -32,8 +33,9 @@ TTarTabForm::TTarTabForm(TarTab& core, QWidget* parent)
       ActionName_(new QLabel(this)),
       transferDisplay_(new QWidget(this)),
       btnClose_(new QPushButton(QStringLiteral("Закрыть"), this)),
-      TimerSendNextCMD59_(new QTimer(this)),
-      TimerTarTabWatch_(new QTimer(this)) {
+      ticks_(new TickTimers(TickOwner::TarTabDialog, this)),
+      TimerSendNextCMD59_(ticks_->Timer(Tick::TimerSendNextCMD59)),
+      TimerTarTabWatch_(ticks_->Timer(Tick::TimerTarTabWatch)) {
     setObjectName(QStringLiteral("TTarTabForm"));
     setWindowTitle(QStringLiteral("Градуировочные таблицы"));
     setModal(false);
@@ -98,15 +100,10 @@ TTarTabForm::TTarTabForm(TarTab& core, QWidget* parent)
     layout->addLayout(body);
     layout->addWidget(transferDisplay_);
 
-    TimerSendNextCMD59_->setObjectName(QStringLiteral("TimerSendNextCMD59"));
-    TimerSendNextCMD59_->setSingleShot(true);
-    TimerSendNextCMD59_->setInterval(kSendNextCmd59Ms);
     connect(TimerSendNextCMD59_, &QTimer::timeout, &core_, &TarTab::TimerSendNextCMD59Timer);
     connect(&core_, &TarTab::sendNextRequested, TimerSendNextCMD59_, qOverload<>(&QTimer::start));
-    TimerTarTabWatch_->setObjectName(QStringLiteral("TimerTarTabWatch"));
-    TimerTarTabWatch_->setInterval(1000);
     connect(TimerTarTabWatch_, &QTimer::timeout, &core_, &TarTab::TimerTarTabWatchTimer);
-    TimerTarTabWatch_->start();
+    ticks_->StartAtStart();
 
     connect(&core_, &TarTab::changed, this, &TTarTabForm::FromCore);
     FromCore();

@@ -14,6 +14,7 @@ class QTimer;
 namespace qv8t::unitcfg {
 
 class TarTab;
+class TickTimers;
 
 class TTarTabForm : public QDialog {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     QLabel* ActionName_;
     QWidget* transferDisplay_;
     QPushButton* btnClose_;
+    TickTimers* ticks_;
     QTimer* TimerSendNextCMD59_;
     QTimer* TimerTarTabWatch_;
 };
