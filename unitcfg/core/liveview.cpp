@@ -86,10 +86,11 @@ LiveView::LiveView(const common::Clock& clock, common::Prompt& prompt, QString d
     : QObject(parent),
       clock_(clock),
       prompt_(prompt),
-      dataFolder_(std::move(dataFolder)),
+      archive_(SystemHeaders(), prompt),
       system_(kUnitChannels, SystemHeaders(), 1),
       channel_(SystemHeaders(), 2),
       currentDay_(clock.Now().date().day()) {
+    archive_.SetRoot(dataFolder);
     for (int r = 0; r < kUnitChannels; ++r) system_.SetText(r, kColName, ChannelName(r));
 }
 
@@ -100,12 +101,13 @@ bool LiveView::Measurement(p::ByteView message) {
     // A short answer is judged by its own clock block, never by what an earlier message left.
     const auto stamp = StampOf(bytes);
     if (!stamp || !Plausible(*stamp)) return false;
-    const int channel = p::ByteAt(bytes, 4);
+    const p::MeasurementView answer(bytes, p::AnswerForm::Direct);
+    const int channel = answer.Channel();
     if (channel >= kUnitChannels) return false;
     silent_[static_cast<std::size_t>(channel)] = 0;
     heard_[static_cast<std::size_t>(channel)] = true;
     system_.SetText(channel, kColName, ChannelName(channel));
-    if (p::ByteAt(bytes, 3) == p::kStateValid) {
+    if (answer.State() == p::kStateValid) {
         ShowMeasurement(channel, bytes);
         if (stamp->day == currentDay_ && channel == selected_) {
             QStringList cells;
@@ -123,18 +125,11 @@ bool LiveView::Measurement(p::ByteView message) {
 void LiveView::ArchiveRow(int row, const p::ClockBlock& stamp) {
     QStringList cells;
     for (int c = 0; c < kSystemColumns; ++c) cells << system_.Text(row, c);
-    const int year = 2000 + stamp.year;
-    const auto result = common::AppendDayLine(dataFolder_, year, stamp.month, stamp.day, row + 1, SystemHeaders(), cells);
-    if (result == common::DayAppend::Written) {
-        for (int c = 0; c < kSystemColumns; ++c) {
-            if (cells[c].isEmpty()) system_.SetText(row, c, QStringLiteral("-"));
-        }
-        return;
-    }
     // A month byte outside 1..12 names no folder: the tables show the answer, the archive has no
-    // place for it. Failures repeat with every answer: one box at a time.
-    if (const auto text = common::DayAppendError(result, common::DayFilePath(dataFolder_, year, stamp.month, stamp.day, row + 1))) {
-        prompt_.ErrorOnce(*text);
+    // place for it. Failures repeat with every answer: the writer shows one box at a time.
+    if (archive_.Append(2000 + stamp.year, stamp.month, stamp.day, row + 1, cells) != common::DayAppend::Written) return;
+    for (int c = 0; c < kSystemColumns; ++c) {
+        if (cells[c].isEmpty()) system_.SetText(row, c, QStringLiteral("-"));
     }
 }
 
@@ -148,7 +143,7 @@ void LiveView::RefillChannelTable() {
     channel_.Clear();
     const QDate today = clock_.Now().date();
     // A missing file leaves the one empty row.
-    channel_.LoadDayFile(common::DayFilePath(dataFolder_, today.year(), today.month(), today.day(), selected_ + 1));
+    channel_.LoadDayFile(common::DayFilePath(archive_.Root(), today.year(), today.month(), today.day(), selected_ + 1));
 }
 
 void LiveView::TimerNewDayCheck() {
@@ -213,12 +208,13 @@ void LiveView::ShowMeasurement(int row, p::ByteView message) {
 
 void LiveView::ShowState(int row, p::ByteView message) {
     system_.SetStyle(row, kColSensor, GridModel::kRegular);
-    switch (p::ByteAt(message, 3)) {
+    const p::MeasurementView answer(message, p::AnswerForm::Direct);
+    switch (answer.State()) {
     case p::kStateWaitingSensor:
         system_.SetPicture(row, kColSensor, HourglassPicture());
         break;
     case p::kStateNoSignal:
-        system_.SetCell(row, kColSensor, QStringLiteral("Нет сигнала (%1)").arg(p::ByteAt(message, 2)), kRedValue);
+        system_.SetCell(row, kColSensor, QStringLiteral("Нет сигнала (%1)").arg(answer.SensorAddress()), kRedValue);
         for (int c = kColTime; c <= kColAlarm; ++c) system_.SetCell(row, c, QStringLiteral("-"), Qt::black);
         break;
     case p::kStateNotPolled:

@@ -12,6 +12,7 @@
 
 #include <array>
 
+#include "qv8t/common/dayfile.h"
 #include "qv8t/common/daygridmodel.h"
 #include "qv8t/common/gridmodel.h"
 #include "qv8t/protocol/frame.h"
@@ -110,7 +111,8 @@ private:
 
     const common::Clock& clock_;
     common::Prompt& prompt_;
-    QString dataFolder_;
+    // The day files below the data folder, in the system table's columns.
+    common::DayFileWriter archive_;
     common::GridModel system_;
     common::DayGridModel channel_;
     int selected_ = 0;
