@@ -25,7 +25,7 @@ public:
             if (c == ':') {
                 started_ = true;
                 text_.clear();
-                crInBlock_ = false;
+                pendingCr_ = false;
                 if (!Fits()) started_ = false;
                 continue;
             }
@@ -42,9 +42,9 @@ public:
                 }
                 continue;
             }
-            // CR LF not stored: a CR is an ordinary character unless LF follows in this block.
-            if (crInBlock_) {
-                crInBlock_ = false;
+            // CR LF not stored: a CR is an ordinary character unless LF follows it.
+            if (pendingCr_) {
+                pendingCr_ = false;
                 if (c == '\n') {
                     frames.push_back(text_);
                     started_ = false;
@@ -57,14 +57,16 @@ public:
                 }
             }
             if (c == '\r') {
-                crInBlock_ = true;
+                pendingCr_ = true;
                 continue;
             }
             text_ += c;
             if (!Fits()) started_ = false;
         }
-        if (started_ && crInBlock_) {
-            crInBlock_ = false;
+        // A CR that must meet its LF in the same block is an ordinary character at the block's
+        // end; otherwise it waits for the next block's first character.
+        if (s_.crLfSameBlock && started_ && pendingCr_) {
+            pendingCr_ = false;
             text_ += '\r';
             if (!Fits()) started_ = false;
         }
@@ -78,7 +80,7 @@ private:
 
     p::AssemblerSettings s_;
     bool started_ = false;
-    bool crInBlock_ = false;
+    bool pendingCr_ = false;
     std::string text_;
 };
 
