@@ -16,6 +16,7 @@
 #include "core/archiveviewers.h"
 #include "core/clientsettings.h"
 #include "core/commandline.h"
+#include "qv8t/common/commandline.h"
 #include "core/meterclient.h"
 #include "core/provision.h"
 #include "core/serverlink.h"
@@ -24,7 +25,6 @@
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/widgets/programstart.h"
 #include "qv8t/widgets/qtprompt.h"
-#include "qv8t/widgets/translations.h"
 #include "ui/helpwindow.h"
 #include "ui/taboutbox.h"
 #include "ui/tdatarsform.h"
@@ -105,15 +105,8 @@ void ScheduleScreenshots(const Windows& w, const QString& dir, int delayMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    CommandLine commandLine;
-    {
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        commandLine = ParseCommandLine(arguments, out, err);
-        if (commandLine.action == CommandLine::Action::Exit) return commandLine.exitCode;
-    }
+    const auto commandLine = qv8t::common::ReadCommandLine(argc, argv, ParseCommandLine);
+    if (commandLine.action == CommandLine::Action::Exit) return commandLine.exitCode;
     if (commandLine.action == CommandLine::Action::Provision) {
         QCoreApplication app(argc, argv);
         qv8t::common::PinRegionalSettings();
@@ -124,10 +117,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    qv8t::common::PinRegionalSettings();
-    qv8t::widgets::InstallQtTranslations(app);
-    // The application's title; not a display name, which Qt would append to every caption.
-    QApplication::setApplicationName(kAppTitle);
+    qv8t::widgets::StartWindows(app, kAppTitle);
     QApplication::setQuitOnLastWindowClosed(false);  // the main window ends the program itself
 
     const QString screenshotDir = commandLine.screenshotDir;

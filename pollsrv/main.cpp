@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/commandline.h"
+#include "qv8t/common/commandline.h"
 #include "core/pollserver.h"
 #include "core/provision.h"
 #include "core/service.h"
@@ -18,7 +19,6 @@
 #include "qv8t/common/regional.h"
 #include "qv8t/widgets/programstart.h"
 #include "qv8t/widgets/qtprompt.h"
-#include "qv8t/widgets/translations.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
 #include "ui/taboutbox.h"
@@ -59,15 +59,8 @@ void ScheduleScreenshots(qv8t::pollsrv::TFormMain& window, QMenu& trayMenu, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    qv8t::pollsrv::CommandLine commandLine;
-    {
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        commandLine = qv8t::pollsrv::ParseCommandLine(arguments, out, err);
-        if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Exit) return commandLine.exitCode;
-    }
+    const auto commandLine = qv8t::common::ReadCommandLine(argc, argv, qv8t::pollsrv::ParseCommandLine);
+    if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Exit) return commandLine.exitCode;
     if (commandLine.action == qv8t::pollsrv::CommandLine::Action::Provision) {
         QCoreApplication app(argc, argv);
         qv8t::common::PinRegionalSettings();
@@ -82,10 +75,7 @@ int main(int argc, char** argv) {
         return qv8t::pollsrv::RunService(argc, argv, {commandLine.verbose});
     }
     QApplication app(argc, argv);
-    qv8t::common::PinRegionalSettings();
-    qv8t::widgets::InstallQtTranslations(app);
-    // The application's title; not a display name, which Qt would append to every caption.
-    QApplication::setApplicationName(kAppTitle);
+    qv8t::widgets::StartWindows(app, kAppTitle);
 
     const QString screenshotDir = commandLine.screenshotDir;
     const int screenshotDelay = commandLine.screenshotDelayMs;

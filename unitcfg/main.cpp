@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include "core/commandline.h"
+#include "qv8t/common/commandline.h"
+#include "qv8t/widgets/programstart.h"
 #include "core/configurator.h"
 #include "core/constbo.h"
 #include "core/relaysettings.h"
@@ -20,11 +22,9 @@
 #include "core/settingstransfer.h"
 #include "core/tartab.h"
 #include "qv8t/common/clock.h"
-#include "qv8t/common/regional.h"
 #include "qv8t/common/serialline.h"
 #include "qv8t/common/settingsstore.h"
 #include "qv8t/widgets/qtprompt.h"
-#include "qv8t/widgets/translations.h"
 #include "ui/taddressforms.h"
 #include "ui/tcommportform.h"
 #include "ui/tconstboform.h"
@@ -79,20 +79,11 @@ void ScheduleScreenshots(TMainForm& window, QList<QWidget*> dialogs, Configurato
 int main(int argc, char** argv) {
     // Read before the application exists: --help and a mistyped option need no display and
     // leave no settings or folders behind.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    CommandLine commandLine;
-    {
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        commandLine = ParseCommandLine(arguments, out, err);
-        if (!commandLine.run) return commandLine.exitCode;
-    }
+    const auto commandLine = qv8t::common::ReadCommandLine(argc, argv, ParseCommandLine);
+    if (!commandLine.run) return commandLine.exitCode;
 
     QApplication app(argc, argv);
-    qv8t::common::PinRegionalSettings();
-    qv8t::widgets::InstallQtTranslations(app);
-    QApplication::setApplicationName(kAppTitle);
+    qv8t::widgets::StartWindows(app, kAppTitle);
     const QString screenshotDir = commandLine.screenshotDir;
     const int screenshotDelay = commandLine.screenshotDelayMs;
 

@@ -41,7 +41,8 @@ CommandLine ParseCommandLine(const QStringList& args, QTextStream& out, QTextStr
         QStringLiteral("meterview"), QString::fromUtf8(kUsage), QString::fromUtf8(kEnvironment),
         QStringLiteral("Save the login box as a PNG file in DIR; once somebody has logged in, each page, the link "
                        "monitor and each dialog too, then end."),
-        1500};
+        1500,
+        {}};
     return common::ParseProgramCommandLine(args, usage, out, err);
 }
 

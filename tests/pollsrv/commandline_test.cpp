@@ -40,10 +40,18 @@ TEST(CommandLine, HelpUnknownOptionsAndWhatRuns) {
         e.flush();
         EXPECT_EQ(line.action, c.action);
         EXPECT_EQ(line.exitCode, c.exitCode);
-        if (*c.out) EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
-        if (*c.err) EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
-        if (!*c.out) EXPECT_TRUE(out.isEmpty()) << out.toStdString();
-        if (!*c.err) EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        if (*c.out) {
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
+        }
+        if (*c.err) {
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+        }
+        if (!*c.out) {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        }
+        if (!*c.err) {
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        }
     }
     QString out, err;
     QTextStream o(&out), e(&err);

@@ -34,6 +34,17 @@ std::optional<int> ParseProgramOptions(QCommandLineParser& parser, const QString
 // Says what is wrong with a program's command line and where to look; returns its exit status, 2.
 int BadCommandLine(const QString& program, const QString& why, QTextStream& err);
 
+// A program's command line read with its `parse` (args, out, err) before any application object
+// exists: --help and a mistyped option need no display and leave nothing behind.
+template <class Parse>
+auto ReadCommandLine(int argc, char** argv, Parse&& parse) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return parse(arguments, out, err);
+}
+
 }  // namespace qv8t::common
 
 namespace qv8t::common {
