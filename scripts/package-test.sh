@@ -35,8 +35,9 @@ for prog in pollsrv meterview unitcfg unitsim; do
     if ! grep -qx "$f" <<<"$files"; then echo "package-test: qv8t-$prog lacks $f"; fail=1; fi
   done
   # Nothing outside the folders a package of ours may write to.
-  if grep -vE '^(usr/(bin|share/(man|doc|applications|icons))|lib/systemd/system)(/|$)|/$' <<<"$files" | grep -q .; then
-    echo "package-test: qv8t-$prog holds unexpected files:"; grep -vE '^(usr/(bin|share/(man|doc|applications|icons))|lib/systemd/system)(/|$)|/$' <<<"$files"
+  stray="$(grep -vE '^(usr/(bin|share/(man|doc|applications|icons))|lib/systemd/system)(/|$)|/$' <<<"$files" || true)"
+  if [ -n "$stray" ]; then
+    echo "package-test: qv8t-$prog holds unexpected files:"; echo "$stray"
     fail=1
   fi
   if ! lintian --fail-on error "$deb" >"$WORK/lintian-$prog.log" 2>&1; then

@@ -163,7 +163,7 @@ TEST_F(ClientTest, CurrentDataButtonReturnsTheChannelPageToToday) {
         client->Archive().SetChannelPageFromFile(true);
         ASSERT_EQ(shown(), QStringLiteral("07:00:00"));
         ASSERT_NE(client->ChannelLabel(), todayLabel);
-        window.findChild<QToolButton*>(QStringLiteral("btnChannelCurrent"))->click();
+        window.Button(ToolButton::ChannelCurrent)->click();
         EXPECT_EQ(shown(), QStringLiteral("08:00:00"));
         EXPECT_EQ(client->ChannelLabel(), todayLabel);
         EXPECT_FALSE(client->Archive().ChannelPageFromFile());
